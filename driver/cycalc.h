@@ -12,7 +12,8 @@ inline constexpr int STATUS_WRITE_FAILED = 255;   // -1 as an 8-bit status: some
 
 // Runs cycalc with the arguments as the platform delivers them (argv[0] is the program's name).
 // Writes everything for standard output to `out` and flushes it before returning. The files are
-// opened, read, written and closed through `fs`.
-int run_cycalc(int argc, const char* const* argv, TextOut& out, const FileSystem& fs);
+// opened, read, written and closed through `fs`. Without `plain_lines_fast` every line takes the
+// general line read (the benchmark's reference for the fast path).
+int run_cycalc(int argc, const char* const* argv, TextOut& out, const FileSystem& fs, bool plain_lines_fast = true);
 
 }  // namespace cycalc
