@@ -54,44 +54,16 @@ constexpr auto THREE_DIGITS = [] {
     return digits;
 }();
 
-// value / 10^k with a constant divisor in every case, which compilers turn into a multiplication.
-std::uint64_t divide_by_power_of_ten(std::uint64_t value, unsigned k) {
-    switch (k) {
-        case 1:
-            return value / 10ULL;
-        case 2:
-            return value / 100ULL;
-        case 3:
-            return value / 1000ULL;
-        case 4:
-            return value / 10000ULL;
-        case 5:
-            return value / 100000ULL;
-        case 6:
-            return value / 1000000ULL;
-        case 7:
-            return value / 10000000ULL;
-        case 8:
-            return value / 100000000ULL;
-        case 9:
-            return value / 1000000000ULL;
-        case 10:
-            return value / 10000000000ULL;
-        case 11:
-            return value / 100000000000ULL;
-        case 12:
-            return value / 1000000000000ULL;
-        case 13:
-            return value / 10000000000000ULL;
-        case 14:
-            return value / 100000000000000ULL;
-        case 15:
-            return value / 1000000000000000ULL;
-        case 16:
-            return value / 10000000000000000ULL;
-        default:
-            return value / 100000000000000000ULL;
+// value / 10^k: the quotient in double precision, where it is exact, without a branch on k (the
+// exponent varies from line to line, and a jump on it per value mispredicts).
+// For value < 2^52 and 10^k <= value, the true quotient lies at least 1/10^k below the next integer,
+// far more than half a unit in the last place of a double of that size, so the truncated correctly
+// rounded quotient is the exact one. Larger values take the integer division.
+std::uint64_t divide_by_power_of_ten(std::uint64_t value, std::uint64_t power) {
+    if (value < (std::uint64_t{1} << 52)) {
+        return static_cast<std::uint64_t>(static_cast<double>(value) / static_cast<double>(power));
     }
+    return value / power;
 }
 
 }  // namespace
@@ -131,10 +103,11 @@ std::size_t format_sci_integer(std::uint64_t value, char* out) {
     } else {
         // Cut to three digits; the rest decides, halfway cases going to the even digit.
         const std::uint64_t unit = POWERS[exponent - 2];
-        kept = divide_by_power_of_ten(value, exponent - 2);
+        kept = divide_by_power_of_ten(value, unit);
         const std::uint64_t rest = value - kept * unit;
         const std::uint64_t half = unit / 2;
-        if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+        // Up past half, and at half to the even digit; without a branch (the rest is random).
+        kept += static_cast<std::uint64_t>(rest > half) | (static_cast<std::uint64_t>(rest == half) & kept & 1);
         if (kept == 1000) {
             kept = 100;
             ++exponent;

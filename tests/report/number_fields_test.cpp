@@ -122,6 +122,13 @@ TEST(FormatSciInteger, AgreesWithTheGeneralFieldOnEveryShape) {
                             9999999999999999999ULL}) {
         EXPECT_EQ(sci_integer(v), sci(static_cast<double>(v))) << v;
     }
+    // Around 2^52, where the quotient by a power of ten changes from double to integer division,
+    // one below and one above a rounding step of three digits, and exactly halfway.
+    for (std::uint64_t base : {4503599627370496ULL, 4499999999999999ULL, 4505000000000000ULL}) {
+        for (std::uint64_t v = base - 3; v <= base + 3; ++v) {
+            EXPECT_EQ(sci_integer(v), sci(static_cast<double>(v))) << v;
+        }
+    }
     std::mt19937_64 random(5);
     for (int i = 0; i < 300000; ++i) {
         const std::uint64_t cycles = static_cast<std::uint32_t>(random() >> (32 + random() % 32));
