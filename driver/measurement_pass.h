@@ -22,8 +22,15 @@ struct PassState {
     RunStats stats;
 };
 
+// How the pass shares its work: `two` reads and converts the log on the calling thread while a second
+// thread applies the records and writes every line, in the same order; `one` does it all on the
+// calling thread (also what `two` falls back to when no thread can be had). The output is the same.
+enum class PassThreads { one, two };
+
 // Runs the pass over a reader positioned at the log's start. Summary lines go to `out`, detail
-// lines to `detail` when it is not null. Closing the files is the caller's.
-PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& out, TextOut* detail);
+// lines to `detail` when it is not null; neither is touched by the calling thread until the pass
+// returns. Closing the files is the caller's.
+PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& out, TextOut* detail,
+                                 PassThreads threads = PassThreads::two);
 
 }  // namespace cycalc

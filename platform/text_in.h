@@ -19,6 +19,13 @@ struct ByteSource {
     void* context;
 };
 
+// Called before every read of the source, which may wait (a pipe still being written): the reader
+// can pass on what it holds before the wait.
+struct BeforeRead {
+    void (*call)(void* context);
+    void* context;
+};
+
 inline constexpr std::size_t TEXT_IN_BLOCK = std::size_t{1} << 17;
 // Room before the block for the characters of the first line, which the rewind puts back.
 inline constexpr std::size_t TEXT_IN_HEADROOM = 128;
@@ -47,6 +54,7 @@ struct TextIn {
     // TEXT_IN_NOT_SCANNED (below every read position) until the fast way first needs it.
     std::size_t special;
     Progress* progress;  // told of every block read, when not null
+    BeforeRead before_read;  // called before every block read, when `call` is not null
     char buffer[TEXT_IN_HEADROOM + TEXT_IN_BLOCK + TEXT_IN_PADDING];
 };
 

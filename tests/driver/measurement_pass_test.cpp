@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/record_queue.h"
 #include "support/memory_io.h"
 #include "support/worked_fixture.h"
 
@@ -26,7 +27,7 @@ struct PassResult {
 };
 
 PassResult run_pass(MemorySource& source, ScanFormat format = ScanFormat::hexadecimal, bool long_mode = false,
-                    bool plain_lines_fast = true) {
+                    bool plain_lines_fast = true, PassThreads threads = PassThreads::two) {
     auto in = std::make_unique<TextIn>();
     text_in_init(*in, source.source());
     auto reader = std::make_unique<LogReader>();
@@ -39,7 +40,7 @@ PassResult run_pass(MemorySource& source, ScanFormat format = ScanFormat::hexade
     text_out_init(*out, summary_sink.sink(), false);
     text_out_init(*detail, detail_sink.sink(), false);
     PassResult result{};
-    result.outcome = run_measurement_pass(*reader, result.state, *out, detail.get());
+    result.outcome = run_measurement_pass(*reader, result.state, *out, detail.get(), threads);
     EXPECT_TRUE(text_out_flush(*out));
     EXPECT_TRUE(text_out_flush(*detail));
     result.summary = summary_sink.data;
@@ -47,9 +48,10 @@ PassResult run_pass(MemorySource& source, ScanFormat format = ScanFormat::hexade
     return result;
 }
 
-PassResult run_pass(const std::string& data, ScanFormat format = ScanFormat::hexadecimal, bool long_mode = false) {
+PassResult run_pass(const std::string& data, ScanFormat format = ScanFormat::hexadecimal, bool long_mode = false,
+                    PassThreads threads = PassThreads::two) {
     MemorySource source{data};
-    return run_pass(source, format, long_mode);
+    return run_pass(source, format, long_mode, true, threads);
 }
 
 TEST(MeasurementPass, WorkedExample) {
@@ -84,10 +86,13 @@ class PassCases : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(PassCases, WriteTheLinesOfTheRules) {
     const PassCase& c = GetParam();
-    const PassResult result = run_pass(c.log, c.format, c.long_mode);
-    EXPECT_EQ(result.outcome, PassOutcome::complete);
-    EXPECT_EQ(result.summary, c.summary);
-    EXPECT_EQ(result.detail, c.detail);
+    for (PassThreads threads : {PassThreads::one, PassThreads::two}) {
+        SCOPED_TRACE(threads == PassThreads::one ? "one thread" : "two threads");
+        const PassResult result = run_pass(c.log, c.format, c.long_mode, threads);
+        EXPECT_EQ(result.outcome, PassOutcome::complete);
+        EXPECT_EQ(result.summary, c.summary);
+        EXPECT_EQ(result.detail, c.detail);
+    }
 }
 
 constexpr auto HEX = ScanFormat::hexadecimal;
@@ -219,12 +224,45 @@ TEST(MeasurementPass, FastAndExactReadersAgreeOnGeneratedLogs) {
         const ScanFormat format = i % 3 == 1 ? ScanFormat::decimal : ScanFormat::hexadecimal;
         const std::string log = generated_log(random, format, long_mode);
         MemorySource exact_source{log};
-        const PassResult exact = run_pass(exact_source, format, long_mode, false);
+        const PassResult exact = run_pass(exact_source, format, long_mode, false, PassThreads::one);
         for (std::size_t piece : {std::string::npos, std::size_t{1}, std::size_t{7}, std::size_t{4093}}) {
             MemorySource source{log, piece};
             const PassResult fast = run_pass(source, format, long_mode, true);
             ASSERT_EQ(fast.summary, exact.summary) << "log " << i << " piece " << piece;
             ASSERT_EQ(fast.detail, exact.detail) << "log " << i << " piece " << piece;
+        }
+    }
+}
+
+// Logs of tens of thousands of records go to the second thread in several batches: a run that
+// changes right at a batch's end or start, records of the line reads between batches of plain lines,
+// and the log's end at every place around a batch must give what one thread writes.
+TEST(MeasurementPass, TwoThreadsWriteWhatOneWrites) {
+    const std::size_t records_per_batch = RECORD_BATCH_VALUES / 2;
+    std::mt19937 random(77);
+    for (std::size_t change : {records_per_batch - 1, records_per_batch, records_per_batch + 1}) {
+        for (int shape = 0; shape < 4; ++shape) {
+            std::string log = "1651 header line of a generated log\n";
+            const std::size_t records = 2 * records_per_batch + 3 + random() % 5;
+            for (std::size_t i = 0; i < records; ++i) {
+                const unsigned state = i < change ? 1 : i < 2 * change ? 2 : 3;
+                char line[64];
+                // Shape 1 puts a line of the line reads (a blank before the digits) every 1000 records.
+                const char* format = shape == 1 && i % 1000 == 999 ? "0x%04X\n %X\n" : "0x%04X\n0x%04X\n";
+                std::snprintf(line, sizeof line, format, state, static_cast<unsigned>(random() % 2000000));
+                log += line;
+            }
+            if (shape == 2) log.pop_back();           // no final line end
+            if (shape == 3) log += "0x0003\n";      // an odd count of values
+            SCOPED_TRACE(::testing::Message() << "change " << change << " shape " << shape);
+            const PassResult one = run_pass(log, ScanFormat::hexadecimal, false, PassThreads::one);
+            for (std::size_t piece : {std::string::npos, std::size_t{4093}}) {
+                MemorySource source{log, piece};
+                const PassResult two = run_pass(source, ScanFormat::hexadecimal, false, true, PassThreads::two);
+                ASSERT_EQ(two.summary, one.summary);
+                ASSERT_EQ(two.detail, one.detail);
+                EXPECT_EQ(two.state.stats.sample_count, one.state.stats.sample_count);
+            }
         }
     }
 }
