@@ -252,8 +252,8 @@ TEST(MeasurementPass, TwoThreadsWriteWhatOneWrites) {
                 std::snprintf(line, sizeof line, format, state, static_cast<unsigned>(random() % 2000000));
                 log += line;
             }
-            if (shape == 2) log.pop_back();           // no final line end
-            if (shape == 3) log += "0x0003\n";      // an odd count of values
+            if (shape == 2) log.pop_back();     // no final line end
+            if (shape == 3) log += "0x0003\n";  // an odd count of values
             SCOPED_TRACE(::testing::Message() << "change " << change << " shape " << shape);
             const PassResult one = run_pass(log, ScanFormat::hexadecimal, false, PassThreads::one);
             for (std::size_t piece : {std::string::npos, std::size_t{4093}}) {
