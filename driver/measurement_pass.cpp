@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "driver/record_queue.h"
+#include "log/look_ahead.h"
+#include "platform/spin_wait.h"
 
 #include "report/mips.h"
 #include "report/report_lines.h"
@@ -66,16 +68,37 @@ struct MeasurementVisitor {
     void last_run_ends(std::uint32_t state) { close_run(state); }
 };
 
+// What the two threads share: the ring of record batches, the look-ahead scan, and the bell that the
+// reading thread rings whenever it leaves work for the other one.
+struct SharedWork {
+    RecordQueue queue;
+    LookAhead look;
+    bool looking_ahead;  // the second thread also converts the back half of every block
+    alignas(64) std::atomic<std::uint32_t> bell;
+
+    void ring() {
+        bell.fetch_add(1, std::memory_order_release);
+        bell.notify_one();
+    }
+};
+
 // On the reading thread: the records as the walk gives them, copied into the queue's batches.
 struct QueueingVisitor {
-    RecordQueue& queue;
+    SharedWork& work;
+    const LogReader& reader;
     RecordBatch* batch;  // being filled; null before the first record
+
+    void hand_over() {
+        record_queue_hand_over(work.queue);
+        work.ring();
+        batch = nullptr;
+    }
 
     // A batch with room for more records, which start after `current_state`.
     void make_room(std::uint32_t current_state) {
         if (batch != nullptr && batch->count < RECORD_BATCH_VALUES) return;
-        if (batch != nullptr) record_queue_hand_over(queue);
-        batch = &record_queue_slot_to_fill(queue);
+        if (batch != nullptr) hand_over();
+        batch = &record_queue_slot_to_fill(work.queue);
         batch->current_state = current_state;
         batch->count = 0;
         batch->closes_run = false;
@@ -107,30 +130,40 @@ struct QueueingVisitor {
 
     // Before the log is read further, which may wait for a pipe: the records read so far go to the
     // other thread now, so that a run's summary line shows as soon as the record that ends it is read.
-    void pass_on() {
-        if (batch == nullptr || (batch->count == 0 && !batch->closes_run)) return;
-        record_queue_hand_over(queue);
-        batch = nullptr;
+    void before_read() {
+        if (batch != nullptr && (batch->count != 0 || batch->closes_run)) hand_over();
+        if (work.looking_ahead) look_ahead_retire(work.look);
+    }
+
+    // After a block is read: its back half goes to the other thread to be converted.
+    void after_read() {
+        if (work.looking_ahead) look_ahead_post(work.look, *reader.log, reader.scan_format, reader.long_mode);
     }
 
     // After the walk, whatever it did: the last batch goes out, so that the other thread ends.
     void finish(std::uint32_t current_state) {
         if (batch == nullptr) make_room(current_state);
         batch->last = true;
-        record_queue_hand_over(queue);
+        hand_over();
     }
 };
 
-// On the second thread: the queued batches applied in turn, until the last one.
-void apply_queued_records(RecordQueue& queue, MeasurementVisitor& visitor) {
+// On the second thread: posted scans first (the reading thread may be waiting for one), then the
+// queued batches in turn, until the last one.
+void second_thread(SharedWork& work, MeasurementVisitor& visitor) {
     for (;;) {
-        const RecordBatch& batch = record_queue_next_batch(queue);
-        std::uint32_t state = batch.current_state;
-        if (batch.count != 0) state = visitor.records(state, batch.values, batch.count);
-        if (batch.closes_run) visitor.last_run_ends(state);
-        const bool last = batch.last;
-        record_queue_give_back(queue);
-        if (last) return;
+        const std::uint32_t seen = work.bell.load(std::memory_order_acquire);
+        if (work.looking_ahead && look_ahead_run(work.look)) continue;
+        if (const RecordBatch* batch = record_queue_oldest(work.queue)) {
+            std::uint32_t state = batch->current_state;
+            if (batch->count != 0) state = visitor.records(state, batch->values, batch->count);
+            if (batch->closes_run) visitor.last_run_ends(state);
+            const bool last = batch->last;
+            record_queue_give_back(work.queue);
+            if (last) return;
+            continue;
+        }
+        wait_while_equal(work.bell, seen);
     }
 }
 
@@ -140,29 +173,34 @@ PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& o
     state = PassState{0, RunStats{0.0f, 0.0f, 0.0f}};
     MeasurementVisitor visitor{state.stats, out, detail, {}};
     detail_line_start(visitor.start, 0);
-    if (threads == PassThreads::two) {
-        const std::unique_ptr<RecordQueue> queue(new (std::nothrow) RecordQueue);
-        if (queue != nullptr) {
-            record_queue_init(*queue);
-            std::thread applier;
-            try {
-                applier = std::thread(apply_queued_records, std::ref(*queue), std::ref(visitor));
-            } catch (const std::system_error&) {
-                // No second thread to be had: the pass runs on this one alone.
-            }
-            if (applier.joinable()) {
-                QueueingVisitor queueing{*queue, nullptr};
-                TextIn& log = *reader.log;
-                log.before_read = BeforeRead{[](void* context) { static_cast<QueueingVisitor*>(context)->pass_on(); }, &queueing};
-                const PassOutcome outcome = walk_log_records(reader, state.current_state, queueing);
-                log.before_read = BeforeRead{nullptr, nullptr};
-                queueing.finish(state.current_state);
-                applier.join();
-                return outcome;
-            }
+    const std::unique_ptr<SharedWork> work(threads == PassThreads::two ? new (std::nothrow) SharedWork : nullptr);
+    std::thread helper;
+    if (work != nullptr) {
+        record_queue_init(work->queue);
+        work->bell.store(0, std::memory_order_relaxed);
+        // With a detail file the second thread has the lines to render; without one it converts too.
+        work->looking_ahead = detail == nullptr && reader.plain_lines_fast;
+        look_ahead_init(
+            work->look, [](LookAhead&, void* context) { static_cast<SharedWork*>(context)->ring(); }, work.get());
+        try {
+            helper = std::thread(second_thread, std::ref(*work), std::ref(visitor));
+        } catch (const std::system_error&) {
+            // No second thread to be had: the pass runs on this one alone.
         }
     }
-    return walk_log_records(reader, state.current_state, visitor);
+    if (!helper.joinable()) return walk_log_records(reader, state.current_state, visitor);
+
+    QueueingVisitor queueing{*work, reader, nullptr};
+    TextIn& log = *reader.log;
+    if (work->looking_ahead) reader.look_ahead = &work->look;
+    log.hooks = ReadHooks{[](void* context) { static_cast<QueueingVisitor*>(context)->before_read(); },
+                          [](void* context) { static_cast<QueueingVisitor*>(context)->after_read(); }, &queueing};
+    const PassOutcome outcome = walk_log_records(reader, state.current_state, queueing);
+    log.hooks = ReadHooks{nullptr, nullptr, nullptr};
+    reader.look_ahead = nullptr;
+    queueing.finish(state.current_state);
+    helper.join();
+    return outcome;
 }
 
 }  // namespace cycalc

@@ -36,8 +36,8 @@ void record_queue_init(RecordQueue& queue);
 RecordBatch& record_queue_slot_to_fill(RecordQueue& queue);
 void record_queue_hand_over(RecordQueue& queue);
 
-// The reader's side: the oldest batch handed over (waits for one), then gives its slot back.
-const RecordBatch& record_queue_next_batch(RecordQueue& queue);
+// The reader's side: the oldest batch handed over (null when there is none), then gives its slot back.
+const RecordBatch* record_queue_oldest(RecordQueue& queue);
 void record_queue_give_back(RecordQueue& queue);
 
 }  // namespace cycalc

@@ -17,6 +17,8 @@ static_assert(TEXT_IN_PLAIN_LINE_MAX + 2 == VALUE_READ_LIMIT, "the fast line pat
 // The header read's characters are put back in front of the block on a rewind.
 static_assert(HEADER_READ_LIMIT <= TEXT_IN_HEADROOM, "the first line must fit into the input buffer's headroom");
 
+struct LookAhead;
+
 struct LogReader {
     TextIn* log;
     ScanFormat scan_format;
@@ -24,6 +26,8 @@ struct LogReader {
     bool end_of_input;  // a line read has failed; never lowered
     // Take plain lines straight from the stream's buffer (the same values as the line reads, faster).
     bool plain_lines_fast;
+    // Where the batch read finds the back half of each block already converted, when not null.
+    LookAhead* look_ahead;
     char line[VALUE_READ_LIMIT + 1];  // the value line being read (the low line in long mode)
     // The high line followed by the low line: two whole value lines, so it never needs cutting.
     char value_text[2 * VALUE_READ_LIMIT];

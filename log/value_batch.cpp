@@ -1,13 +1,14 @@
-// The batch read: 64-byte masks of the line feeds and special bytes, then the lines between the
-// line feeds, each converted by the plain conversions.
+// The batch read: the plain lines of the block converted one after the other, or taken from the
+// look-ahead scan where the block's back half has been converted already.
 #include "log/value_batch.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "log/conversions.h"
-#include "platform/byte_masks.h"
+#include "log/look_ahead.h"
+#include "log/plain_lines.h"
 #include "platform/portable.h"
 #include "platform/text_in.h"
 
@@ -19,67 +20,118 @@ namespace {
 // one byte after it that tells whether a CR in the last position is followed by its LF.
 static_assert(TEXT_IN_PADDING >= 64, "the 64-byte loads past the block's end must stay within the padding");
 
+// The values of the lines taken, grouped into whole records.
+struct BatchBuilder {
+    std::uint32_t* values;
+    std::size_t capacity;  // even
+    ScanFormat format;
+    bool long_mode;
+    std::size_t count;       // values stored (a value whose high half is missing not counted)
+    std::size_t whole;       // values of whole records
+    std::size_t lines;       // lines taken since the last whole record
+    std::size_t record_end;  // just past the last whole record's last line
+    std::uint32_t low;       // long mode: the low half waiting for its high half
+
+    // False when the batch is full.
+    CYCALC_ALWAYS_INLINE bool line_taken(std::size_t next) {
+        if (++lines == (long_mode ? 4u : 2u)) {
+            lines = 0;
+            whole = count;
+            record_end = next;
+            if (whole == capacity) return false;
+        }
+        return true;
+    }
+
+    // A line converted here; false when it is no plain line of its place, or the batch is full.
+    CYCALC_ALWAYS_INLINE bool convert(const char* text, std::size_t length, std::size_t next) {
+        std::uint32_t value;
+        if (!long_mode) {
+            if (!convert_plain_line(format, text, length, value)) return false;
+            values[count++] = value;
+        } else if ((lines & 1) == 0) {
+            if (!convert_plain_low_half(text, length, low)) return false;
+        } else {
+            if (!convert_plain_high_half(text, length, value)) return false;
+            values[count++] = value << 16 | low;
+        }
+        return line_taken(next);
+    }
+
+    // A line that the scan converted, the same way.
+    CYCALC_ALWAYS_INLINE bool scanned(std::uint32_t value, std::size_t next) {
+        if (!long_mode) {
+            values[count++] = value;
+        } else if ((lines & 1) == 0) {
+            if ((value & LOW_HALF_LINE) == 0) return false;
+            low = value & 0xffffu;
+        } else {
+            values[count++] = (value & 0xffffu) << 16 | low;
+        }
+        return line_taken(next);
+    }
+};
+
+enum class ScanUse {
+    batch_ended,  // the batch is full, or a scanned line is no plain line of its place
+    used_up,      // every scanned line from the given one on was taken
+    not_here,     // the given line is none of the scanned ones (the scan ended before it)
+};
+
+// Hands out the scanned lines from the one that starts at `line` (a line start at or after the
+// scan's origin) to `batch`. The scan is done; it is left idle unless the batch ended among its lines.
+ScanUse take_scanned(LookAhead& look, BatchBuilder& batch, std::size_t line, std::size_t& scan_end) {
+    const PlainLineScan& scan = look.scan;
+    const std::uint32_t* const ends = scan.ends;
+    // The scanned line that starts at `line`: the first one, or the one after the line ending there.
+    std::size_t index = 0;
+    if (line != look.origin) {
+        const std::uint32_t* const found = std::lower_bound(ends, ends + scan.lines, line - look.origin);
+        if (found == ends + scan.lines || *found != line - look.origin) {
+            look.state.store(LookAheadState::idle, std::memory_order_relaxed);
+            return ScanUse::not_here;
+        }
+        index = static_cast<std::size_t>(found - ends) + 1;
+    }
+    for (; index < scan.lines; ++index) {
+        if (!batch.scanned(scan.values[index], look.origin + ends[index])) return ScanUse::batch_ended;
+    }
+    look.state.store(LookAheadState::idle, std::memory_order_relaxed);
+    scan_end = scan.lines == 0 ? look.origin : look.origin + ends[scan.lines - 1];
+    return ScanUse::used_up;
+}
+
 }  // namespace
 
 std::size_t read_value_batch(LogReader& reader, std::uint32_t* values, std::size_t capacity) {
     TextIn& in = *reader.log;
-    const char* const buffer = in.buffer;
-    const std::size_t end = in.end;
-    const bool long_mode = reader.long_mode;
-    const std::size_t lines_per_record = long_mode ? 4 : 2;
-    capacity -= capacity % 2;
-
-    std::size_t line = in.pos;        // where the next line starts
-    std::size_t record_end = in.pos;  // just past the last whole record taken
-    std::size_t count = 0;            // values stored (a high half not yet joined included)
-    std::size_t whole = 0;            // values of whole records
-    std::size_t lines = 0;            // lines taken since the last whole record
-    std::uint32_t low = 0;
-    for (std::size_t chunk = in.pos; chunk < end; chunk += 64) {
-        const ByteMasks masks = byte_masks(buffer + chunk);
-        const std::size_t left = end - chunk;
-        const std::uint64_t inside = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
-        const std::uint64_t feeds = masks.line_feeds & inside;
-        // A CR is harmless right before an LF (the line read drops it); any other special byte ends
-        // the stretch that the batch may take.
-        const std::uint64_t next_is_lf = left > 64 && buffer[chunk + 64] == '\n' ? std::uint64_t{1} << 63 : 0;
-        const std::uint64_t cr_before_lf = (feeds >> 1) | next_is_lf;
-        const std::uint64_t stops = (masks.ends | (masks.carriage_returns & ~cr_before_lf)) & inside;
-        std::uint64_t usable = feeds;
-        if (stops != 0) usable &= (std::uint64_t{1} << std::countr_zero(stops)) - 1;
-        for (; usable != 0; usable &= usable - 1) {
-            const std::size_t feed = chunk + static_cast<std::size_t>(std::countr_zero(usable));
-            std::size_t text_end = feed;
-            if (text_end > line && buffer[text_end - 1] == '\r') --text_end;
-            const std::size_t length = text_end - line;
-            if (length > TEXT_IN_PLAIN_LINE_MAX) goto done;
-            std::uint32_t value;
-            if (!long_mode) {
-                if (!convert_plain_line(reader.scan_format, buffer + line, length, value)) goto done;
-                values[count++] = value;
-            } else if ((lines & 1) == 0) {
-                if (!convert_plain_low_half(buffer + line, length, low)) goto done;
-            } else {
-                if (!convert_plain_high_half(buffer + line, length, value)) goto done;
-                values[count++] = value << 16 | low;
+    BatchBuilder batch{values, capacity - capacity % 2, reader.scan_format, reader.long_mode, 0, 0, 0, in.pos, 0};
+    LookAhead* const look = reader.look_ahead;
+    std::size_t from = in.pos;
+    for (;;) {
+        // Lines converted here, up to the first line of a scan.
+        const bool scanning = look != nullptr && look->state.load(std::memory_order_relaxed) != LookAheadState::idle;
+        const std::size_t scan_start = scanning ? look->origin : in.end;
+        bool reached = false;
+        std::size_t line_reached = 0;
+        for_each_plain_line(in.buffer, from, in.end, [&](std::size_t line, std::size_t length, std::size_t next) {
+            if (line >= scan_start) {
+                reached = true;
+                line_reached = line;
+                return false;
             }
-            line = feed + 1;
-            if (++lines == lines_per_record) {
-                lines = 0;
-                whole = count;
-                record_end = line;
-                if (whole == capacity) goto done;
-            }
-        }
-        if (stops != 0) break;
-        // The line in progress runs on past this chunk: when it is already longer than a plain line
-        // (17 characters, a CR and the LF), it is the line reads' and the batch ends, so that a long
-        // line is never scanned again and again.
-        if (chunk + 64 > line + TEXT_IN_PLAIN_LINE_MAX + 2) break;
+            return batch.convert(in.buffer + line, length, next);
+        });
+        if (!reached) break;
+        look_ahead_wait(*look);
+        const ScanUse use = take_scanned(*look, batch, line_reached, from);
+        if (use == ScanUse::batch_ended) break;
+        // The lines past the scan (or all of them, when the line reads have moved past its end) are
+        // converted here.
+        if (use == ScanUse::not_here) from = line_reached;
     }
-done:
-    in.pos = record_end;
-    return whole;
+    in.pos = batch.record_end;
+    return batch.whole;
 }
 
 }  // namespace cycalc

@@ -1,5 +1,6 @@
-// The one place for what standard C++20 does not give: forced inlining, the SSE2 intrinsics, a byte
-// swap and a little-endian load, and the refusal of builds whose float arithmetic is too wide.
+// The one place for what standard C++20 does not give: forced inlining, the SSE2 intrinsics, the
+// pause of a spin-wait, a byte swap and a little-endian load, and the refusal of builds whose float
+// arithmetic is too wide.
 #pragma once
 
 #include <bit>
@@ -35,6 +36,19 @@
 #endif
 
 namespace cycalc {
+
+// A hint to the processor inside a spin-wait loop (x86's pause), where the compiler offers one.
+CYCALC_ALWAYS_INLINE void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_ia32_pause();
+#else
+    _mm_pause();
+#endif
+#elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
 
 // Reverses the byte order: 0x0102030405060708 -> 0x0807060504030201. Compilers turn this into one
 // instruction where there is one.

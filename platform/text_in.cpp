@@ -42,7 +42,7 @@ std::size_t find_special(const TextIn& in, std::size_t from) {
 // Fetches the next block; false when the data has ended (for good: later calls read nothing more).
 bool refill(TextIn& in) {
     if (in.at_end) return false;
-    if (in.before_read.call != nullptr) in.before_read.call(in.before_read.context);
+    if (in.hooks.before_read != nullptr) in.hooks.before_read(in.hooks.context);
     const long got = in.source.read(in.source.context, in.buffer + TEXT_IN_HEADROOM, TEXT_IN_BLOCK);
     if (got <= 0) {
         in.at_end = true;
@@ -55,6 +55,7 @@ bool refill(TextIn& in) {
     in.pos = TEXT_IN_HEADROOM;
     in.end = TEXT_IN_HEADROOM + static_cast<std::size_t>(got);
     in.special = TEXT_IN_NOT_SCANNED;  // looked for when the fast way first needs it
+    if (in.hooks.after_read != nullptr) in.hooks.after_read(in.hooks.context);
     return true;
 }
 
@@ -63,7 +64,7 @@ bool refill(TextIn& in) {
 void text_in_init(TextIn& in, ByteSource source) {
     in.source = source;
     in.progress = nullptr;
-    in.before_read = BeforeRead{nullptr, nullptr};
+    in.hooks = ReadHooks{nullptr, nullptr, nullptr};
     // Loads past the data see defined bytes.
     std::memset(in.buffer, 0, sizeof in.buffer);
     in.pos = in.end = in.special = TEXT_IN_HEADROOM;

@@ -19,10 +19,12 @@ struct ByteSource {
     void* context;
 };
 
-// Called before every read of the source, which may wait (a pipe still being written): the reader
-// can pass on what it holds before the wait.
-struct BeforeRead {
-    void (*call)(void* context);
+// What the reader does around the reads of the source: `before_read` before each one, which may
+// wait (a pipe still being written), so that the reader can pass on what it holds, and `after_read`
+// after each one that brought a block. Either may be null.
+struct ReadHooks {
+    void (*before_read)(void* context);
+    void (*after_read)(void* context);
     void* context;
 };
 
@@ -53,8 +55,8 @@ struct TextIn {
     // Where the next CR, Ctrl-Z or NUL lies (or `end`): the bytes before it need none of the rules.
     // TEXT_IN_NOT_SCANNED (below every read position) until the fast way first needs it.
     std::size_t special;
-    Progress* progress;      // told of every block read, when not null
-    BeforeRead before_read;  // called before every block read, when `call` is not null
+    Progress* progress;  // told of every block read, when not null
+    ReadHooks hooks;
     char buffer[TEXT_IN_HEADROOM + TEXT_IN_BLOCK + TEXT_IN_PADDING];
 };
 

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "log/look_ahead.h"
 #include "log/record_walk.h"
 #include "platform/byte_masks.h"
 #include "support/memory_io.h"
@@ -47,13 +49,35 @@ struct Walk {
     void last_run_ends(std::uint32_t state) { last_run.push_back(state); }
 };
 
-Walk walk(const std::string& data, const Encoding& encoding, std::size_t piece, bool fast) {
+// How the values are read: by the line reads alone, by batches where the lines are plain, or by
+// batches that take the back half of every block from the look-ahead scan (run at once here, so that
+// every outcome is repeatable).
+enum class Path { line_reads, batch, look_ahead };
+
+struct LookAheadHooks {
+    LookAhead look;
+    LogReader* reader;
+    static void before_read(void* context) { look_ahead_retire(static_cast<LookAheadHooks*>(context)->look); }
+    static void after_read(void* context) {
+        auto& self = *static_cast<LookAheadHooks*>(context);
+        look_ahead_post(self.look, *self.reader->log, self.reader->scan_format, self.reader->long_mode);
+    }
+};
+
+Walk walk(const std::string& data, const Encoding& encoding, std::size_t piece, Path path) {
     MemorySource source{data, piece};
     auto in = std::make_unique<TextIn>();
     text_in_init(*in, source.source());
     auto reader = std::make_unique<LogReader>();
     log_reader_init(*reader, *in, encoding.format, encoding.long_mode);
-    reader->plain_lines_fast = fast;
+    reader->plain_lines_fast = path != Path::line_reads;
+    auto hooks = std::make_unique<LookAheadHooks>();
+    if (path == Path::look_ahead) {
+        look_ahead_init(hooks->look, look_ahead_run_at_once, nullptr);
+        hooks->reader = reader.get();
+        reader->look_ahead = &hooks->look;
+        in->hooks = ReadHooks{LookAheadHooks::before_read, LookAheadHooks::after_read, hooks.get()};
+    }
     Walk result;
     std::uint32_t state = 0;
     result.at_end = walk_log_records(*reader, state, result) == PassOutcome::log_at_end;
@@ -92,16 +116,21 @@ TEST(ValueBatch, AgreesWithTheLineReadsAtEveryOffset) {
             for (const std::string& event : events) {
                 for (std::size_t at = 0; at < 200 && at <= base.size(); ++at) {
                     const std::string log = base.substr(0, at) + event + base.substr(at);
-                    const Walk exact = walk(log, encoding, std::string::npos, false);
+                    const Walk exact = walk(log, encoding, std::string::npos, Path::line_reads);
                     for (std::size_t piece : pieces) {
-                        const Walk fast = walk(log, encoding, piece, true);
-                        ASSERT_EQ(fast, exact) << encoding.name << " event " << ::testing::PrintToString(event) << " at " << at
-                                               << " piece " << piece;
+                        for (Path path : {Path::batch, Path::look_ahead}) {
+                            const Walk fast = walk(log, encoding, piece, path);
+                            ASSERT_EQ(fast, exact) << encoding.name << " event " << ::testing::PrintToString(event) << " at "
+                                                   << at << " piece " << piece << " path " << static_cast<int>(path);
+                        }
                     }
                     // The log cut short at the same offset: the last line without its line end.
                     const std::string cut = base.substr(0, at + 100) + event;
-                    ASSERT_EQ(walk(cut, encoding, 64, true), walk(cut, encoding, std::string::npos, false))
-                        << encoding.name << " cut after " << ::testing::PrintToString(event) << " at " << at;
+                    const Walk cut_exact = walk(cut, encoding, std::string::npos, Path::line_reads);
+                    for (Path path : {Path::batch, Path::look_ahead}) {
+                        ASSERT_EQ(walk(cut, encoding, 64, path), cut_exact)
+                            << encoding.name << " cut after " << ::testing::PrintToString(event) << " at " << at;
+                    }
                 }
             }
         }
@@ -117,7 +146,9 @@ TEST(ValueBatch, AgreesAcrossTheBlockBoundaryAndTheRewind) {
             for (std::size_t shift = 0; shift < 20; ++shift) {
                 const std::string log = first + std::string(shift, '\n') + base;
                 SCOPED_TRACE(std::string(encoding.name) + " first " + first + " shift " + std::to_string(shift));
-                ASSERT_EQ(walk(log, encoding, std::string::npos, true), walk(log, encoding, std::string::npos, false));
+                const Walk exact = walk(log, encoding, std::string::npos, Path::line_reads);
+                ASSERT_EQ(walk(log, encoding, std::string::npos, Path::batch), exact);
+                ASSERT_EQ(walk(log, encoding, std::string::npos, Path::look_ahead), exact);
             }
         }
     }
@@ -142,6 +173,43 @@ TEST(ValueBatch, TakesWholeRecordsOnlyAndStopsBeforeOtherLines) {
     EXPECT_EQ(values[0], 3u);
     EXPECT_EQ(values[1], 4u);
     EXPECT_FALSE(in->eof);
+}
+
+TEST(ValueBatch, TakesTheBackHalfOfTheBlockFromTheScan) {
+    // 400 records of plain lines in one block: the scan covers the lines past the middle. Its values
+    // are changed here after it ran, so the batch shows where each value came from.
+    const std::string log = plain_log(ENCODINGS[0], 400, "\n");
+    MemorySource source{log};
+    auto in = std::make_unique<TextIn>();
+    text_in_init(*in, source.source());
+    auto reader = std::make_unique<LogReader>();
+    log_reader_init(*reader, *in, ScanFormat::hexadecimal, false);
+    auto hooks = std::make_unique<LookAheadHooks>();
+    look_ahead_init(hooks->look, look_ahead_run_at_once, nullptr);
+    hooks->reader = reader.get();
+    reader->look_ahead = &hooks->look;
+    in->hooks = ReadHooks{LookAheadHooks::before_read, LookAheadHooks::after_read, hooks.get()};
+    const std::uint32_t first_state = read_log_value(*reader);  // the first read fills the block
+    EXPECT_EQ(first_state, 0u);
+    ASSERT_EQ(hooks->look.state.load(), LookAheadState::done);
+    const PlainLineScan& scan = hooks->look.scan;
+    // Every line past the middle was scanned, up to the block's end.
+    const auto scan_offset = static_cast<std::ptrdiff_t>(hooks->look.origin - TEXT_IN_HEADROOM);
+    const auto lines_before = static_cast<std::size_t>(std::count(log.begin(), log.begin() + scan_offset, '\n'));
+    ASSERT_EQ(scan.lines, 800 - lines_before);
+    for (std::size_t i = 0; i < scan.lines; ++i) hooks->look.scan.values[i] += 0x10000;
+    std::vector<std::uint32_t> values(2000);
+    std::size_t count = 0;
+    while (std::size_t got = read_value_batch(*reader, values.data() + count, 512)) count += got;
+    ASSERT_EQ(count, 798u);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t line = i + 1;  // the first line went to read_log_value
+        SCOPED_TRACE(line);
+        const std::uint32_t text_value =
+            line % 2 == 0 ? static_cast<std::uint32_t>(line / 40 % 3) : 1000u + 37u * static_cast<std::uint32_t>(line);
+        EXPECT_EQ(values[i], line >= lines_before ? text_value + 0x10000 : text_value);
+    }
+    EXPECT_EQ(hooks->look.state.load(), LookAheadState::idle);
 }
 
 TEST(ByteMasks, PlainAndVectorMasksAgree) {

@@ -1,0 +1,86 @@
+// The look-ahead scan. The state is the hand-over: the reader writes the scan and stores `posted`
+// (release); the thread that runs it loads `posted` (acquire), converts, and stores `done` (release);
+// the reader loads `done` (acquire) before it reads the results.
+#include "log/look_ahead.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "log/log_reader.h"
+#include "log/plain_lines.h"
+#include "platform/spin_wait.h"
+
+namespace cycalc {
+
+void scan_plain_lines(PlainLineScan& scan) {
+    scan.lines = 0;
+    const ScanFormat format = scan.format;
+    const bool long_mode = scan.long_mode;
+    for_each_plain_line(scan.text, 0, scan.length, [&](std::size_t line, std::size_t length, std::size_t next) {
+        if (scan.lines == LOOK_AHEAD_LINES) return false;
+        const char* const text = scan.text + line;
+        std::uint32_t value;
+        if (!long_mode) {
+            if (!convert_plain_line(format, text, length, value)) return false;
+        } else {
+            // A low half is always a high half too, of the same value.
+            if (!convert_plain_high_half(text, length, value)) return false;
+            std::uint32_t low;
+            value |= HIGH_HALF_LINE | (convert_plain_low_half(text, length, low) ? LOW_HALF_LINE : 0);
+        }
+        scan.values[scan.lines] = value;
+        scan.ends[scan.lines] = static_cast<std::uint32_t>(next);
+        ++scan.lines;
+        return true;
+    });
+}
+
+void look_ahead_init(LookAhead& look, void (*run)(LookAhead&, void*), void* context) {
+    look.state.store(LookAheadState::idle, std::memory_order_relaxed);
+    look.origin = 0;
+    look.run = run;
+    look.context = context;
+}
+
+bool look_ahead_run(LookAhead& look) {
+    if (look.state.load(std::memory_order_acquire) != LookAheadState::posted) return false;
+    scan_plain_lines(look.scan);
+    look.state.store(LookAheadState::done, std::memory_order_release);
+    look.state.notify_one();
+    return true;
+}
+
+void look_ahead_run_at_once(LookAhead& look, void* /*context*/) { look_ahead_run(look); }
+
+void look_ahead_wait(LookAhead& look) {
+    if (look.state.load(std::memory_order_acquire) != LookAheadState::posted) return;
+    wait_while_equal(look.state, LookAheadState::posted);
+}
+
+void look_ahead_retire(LookAhead& look) {
+    look_ahead_wait(look);
+    look.state.store(LookAheadState::idle, std::memory_order_relaxed);
+}
+
+void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool long_mode) {
+    look_ahead_retire(look);
+    const std::size_t middle = in.pos + (in.end - in.pos) / 2;
+    const void* feed = std::memchr(in.buffer + middle, '\n', in.end - middle);
+    if (feed == nullptr) return;
+    const auto origin = static_cast<std::size_t>(static_cast<const char*>(feed) - in.buffer) + 1;
+    // At most half a block lies past the middle; a last line cut off here would not be taken anyway.
+    const std::size_t length = std::min(in.end - origin, LOOK_AHEAD_BYTES);
+    if (length == 0) return;
+    PlainLineScan& scan = look.scan;
+    std::memcpy(scan.text, in.buffer + origin, length);
+    // The mask loads past the text see defined bytes.
+    std::memset(scan.text + length, 0, TEXT_IN_PADDING);
+    scan.length = length;
+    scan.format = format;
+    scan.long_mode = long_mode;
+    look.origin = origin;
+    look.state.store(LookAheadState::posted, std::memory_order_release);
+    look.run(look, look.context);
+}
+
+}  // namespace cycalc

@@ -1,0 +1,70 @@
+// Plain lines converted ahead of the reader, usually by another thread: the back half of each block
+// is copied and its plain lines converted while the reader converts the front half itself.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "log/log_format.h"
+#include "platform/text_in.h"
+
+namespace cycalc {
+
+inline constexpr std::size_t LOOK_AHEAD_BYTES = TEXT_IN_BLOCK / 2;
+// Lines per scan: those of typical value lines in half a block; a scan ends early past it.
+inline constexpr std::size_t LOOK_AHEAD_LINES = 12288;
+
+// In long mode a scanned line's value holds its digits' value (at most 16 bits) and these marks: a
+// line that may be a low half (0x and four hex digits) or a high half (one to four hex digits after
+// an optional 0x). Which half a line is, only the reader knows.
+inline constexpr std::uint32_t LOW_HALF_LINE = std::uint32_t{1} << 16;
+inline constexpr std::uint32_t HIGH_HALF_LINE = std::uint32_t{1} << 17;
+
+// The plain lines of `text` from its start, converted as the batch read converts them: their
+// values, and where each ends (just past its LF, counted from the start of `text`).
+struct PlainLineScan {
+    ScanFormat format;
+    bool long_mode;
+    std::size_t length;  // bytes of text
+    std::size_t lines;   // lines converted
+    std::uint32_t values[LOOK_AHEAD_LINES];
+    std::uint32_t ends[LOOK_AHEAD_LINES];
+    char text[LOOK_AHEAD_BYTES + TEXT_IN_PADDING];
+};
+
+void scan_plain_lines(PlainLineScan& scan);
+
+enum class LookAheadState : int {
+    idle,    // no scan, or the one there was is used up
+    posted,  // handed to whoever runs it; the reader must not touch `scan`
+    done,    // converted: the reader may use `scan`
+};
+
+struct LookAhead {
+    std::atomic<LookAheadState> state;
+    std::size_t origin;  // where `scan.text` starts in the stream's buffer: the start of a line
+    // Runs a posted scan: on another thread, which calls look_ahead_run, or at once.
+    void (*run)(LookAhead& look, void* context);
+    void* context;
+    PlainLineScan scan;
+};
+
+void look_ahead_init(LookAhead& look, void (*run)(LookAhead&, void*), void* context);
+
+// For `run`: look_ahead_run converts a posted scan (false when none is posted) on any thread;
+// look_ahead_run_at_once is a `run` that converts it on the spot.
+bool look_ahead_run(LookAhead& look);
+void look_ahead_run_at_once(LookAhead& look, void* context);
+
+// Before a block is read: the scan of the block before, if any, is waited for and set aside.
+void look_ahead_retire(LookAhead& look);
+
+// After a block is read: the back half of the block, from the first line start past its middle, is
+// copied and posted for conversion.
+void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool long_mode);
+
+// Waits until a posted scan is converted.
+void look_ahead_wait(LookAhead& look);
+
+}  // namespace cycalc

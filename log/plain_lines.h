@@ -1,0 +1,54 @@
+// The walk over the plain lines of a stretch of text: 64-byte masks of the line feeds and the special
+// bytes, then the lines between the line feeds. Shared by the batch read and the look-ahead scan, so
+// that both take exactly the same lines.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/byte_masks.h"
+#include "platform/portable.h"
+#include "platform/text_in.h"
+
+namespace cycalc {
+
+// Calls take(start, length, next) for each complete line from `from` on, in order, while it returns
+// true: `start` is the line's first byte, `length` the count of its characters before the CR LF or
+// LF, `next` the start of the line after it. The walk ends before the first line that holds a
+// Ctrl-Z, a NUL or a CR other than one right before its LF, before a line of more than
+// TEXT_IN_PLAIN_LINE_MAX characters, and at `end`: a line without its LF before `end` is not taken. The 64 bytes from every
+// 64-byte step past `from` must be readable, and one more.
+//   "0x1\n0x22\r\n0x3" -> (0, 3, 4), (4, 4, 10)          "0x1\n0\x1a\n0x2\n" -> (0, 3, 4)
+template <typename Take>
+CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t from, std::size_t end, Take&& take) {
+    std::size_t line = from;  // where the next line starts
+    for (std::size_t chunk = from; chunk < end; chunk += 64) {
+        const ByteMasks masks = byte_masks(buffer + chunk);
+        const std::size_t left = end - chunk;
+        const std::uint64_t inside = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+        const std::uint64_t feeds = masks.line_feeds & inside;
+        // A CR is harmless right before an LF (the line read drops it); any other special byte ends
+        // the stretch that may be taken.
+        const std::uint64_t next_is_lf = left > 64 && buffer[chunk + 64] == '\n' ? std::uint64_t{1} << 63 : 0;
+        const std::uint64_t cr_before_lf = (feeds >> 1) | next_is_lf;
+        const std::uint64_t stops = (masks.ends | (masks.carriage_returns & ~cr_before_lf)) & inside;
+        std::uint64_t usable = feeds;
+        if (stops != 0) usable &= (std::uint64_t{1} << std::countr_zero(stops)) - 1;
+        for (; usable != 0; usable &= usable - 1) {
+            const std::size_t feed = chunk + static_cast<std::size_t>(std::countr_zero(usable));
+            std::size_t text_end = feed;
+            if (text_end > line && buffer[text_end - 1] == '\r') --text_end;
+            const std::size_t length = text_end - line;
+            if (length > TEXT_IN_PLAIN_LINE_MAX || !take(line, length, feed + 1)) return;
+            line = feed + 1;
+        }
+        if (stops != 0) return;
+        // The line in progress runs on past this chunk: when it is already longer than a plain line
+        // (17 characters, a CR and the LF), the walk ends, so that a long line is never scanned
+        // again and again.
+        if (chunk + 64 > line + TEXT_IN_PLAIN_LINE_MAX + 2) return;
+    }
+}
+
+}  // namespace cycalc
