@@ -27,7 +27,7 @@ struct PassResult {
 };
 
 PassResult run_pass(MemorySource& source, ScanFormat format = ScanFormat::hexadecimal, bool long_mode = false,
-                    bool plain_lines_fast = true, PassThreads threads = PassThreads::two) {
+                    bool plain_lines_fast = true, PassThreads threads = PassThreads::two, bool with_detail = true) {
     auto in = std::make_unique<TextIn>();
     text_in_init(*in, source.source());
     auto reader = std::make_unique<LogReader>();
@@ -40,7 +40,7 @@ PassResult run_pass(MemorySource& source, ScanFormat format = ScanFormat::hexade
     text_out_init(*out, summary_sink.sink(), false);
     text_out_init(*detail, detail_sink.sink(), false);
     PassResult result{};
-    result.outcome = run_measurement_pass(*reader, result.state, *out, detail.get(), threads);
+    result.outcome = run_measurement_pass(*reader, result.state, *out, with_detail ? detail.get() : nullptr, threads);
     EXPECT_TRUE(text_out_flush(*out));
     EXPECT_TRUE(text_out_flush(*detail));
     result.summary = summary_sink.data;
@@ -262,6 +262,11 @@ TEST(MeasurementPass, TwoThreadsWriteWhatOneWrites) {
                 ASSERT_EQ(two.summary, one.summary);
                 ASSERT_EQ(two.detail, one.detail);
                 EXPECT_EQ(two.state.stats.sample_count, one.state.stats.sample_count);
+                // Without a detail file the second thread also converts the back half of each block.
+                MemorySource again{log, piece};
+                const PassResult summary_only = run_pass(again, ScanFormat::hexadecimal, false, true, PassThreads::two, false);
+                ASSERT_EQ(summary_only.summary, one.summary);
+                EXPECT_EQ(summary_only.detail, "");
             }
         }
     }
