@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "log/conversions.h"
 #include "log/look_ahead.h"
@@ -92,6 +93,20 @@ ScanUse take_scanned(LookAhead& look, BatchBuilder& batch, std::size_t line, std
             return ScanUse::not_here;
         }
         index = static_cast<std::size_t>(found - ends) + 1;
+    }
+    if (!batch.long_mode) {
+        // Every line is a value: as many as fit, at once.
+        const std::size_t taken = std::min(scan.lines - index, batch.capacity - batch.count);
+        std::memcpy(batch.values + batch.count, scan.values + index, taken * sizeof *scan.values);
+        batch.count += taken;
+        const std::size_t lines = batch.lines + taken;
+        batch.lines = lines % 2;
+        if (lines >= 2) {
+            batch.whole = batch.count - batch.lines;
+            batch.record_end = look.origin + ends[index + taken - 1 - batch.lines];
+        }
+        index += taken;
+        if (batch.whole == batch.capacity) return ScanUse::batch_ended;
     }
     for (; index < scan.lines; ++index) {
         if (!batch.scanned(scan.values[index], look.origin + ends[index])) return ScanUse::batch_ended;
