@@ -37,7 +37,10 @@ PassRun run(const std::string& log, std::size_t piece, ScanFormat format, bool l
     text_out_init(*out, summary_sink.sink(), false);
     text_out_init(*detail, detail_sink.sink(), false);
     PassState state{};
-    const PassOutcome outcome = run_measurement_pass(*reader, state, *out, with_detail ? detail.get() : nullptr);
+    // The fast paths on two threads (without a detail file the second one converts half of every
+    // block); the reference on one.
+    const PassThreads threads = plain_lines_fast ? PassThreads::two : PassThreads::one;
+    const PassOutcome outcome = run_measurement_pass(*reader, state, *out, with_detail ? detail.get() : nullptr, threads);
     if (!text_out_flush(*out) || !text_out_flush(*detail)) std::abort();
     return PassRun{outcome, summary_sink.data, detail_sink.data, state.stats};
 }
@@ -118,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A pipe hands the bytes over in small pieces and cannot seek: the same report.
     const PassRun piped = run(log, piece, format, long_mode, with_detail);
     require(whole.summary == piped.summary && whole.detail == piped.detail && whole.outcome == piped.outcome);
-    // The plain-line fast path reads exactly what the line reads give.
+    // The fast paths read exactly what the line reads on one thread give.
     const PassRun exact = run(log, std::string::npos, format, long_mode, with_detail, false);
     require(whole.summary == exact.summary && whole.detail == exact.detail && whole.outcome == exact.outcome);
 
