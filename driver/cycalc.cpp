@@ -44,7 +44,10 @@ ExitStatus run_log(RunFiles& files, const LogArgument& argument, const std::stri
     }
 
     text_in_init(files.log, fs.file_source(files.log_file));
-    start_progress(files.progress, "cycalc", fs.file_size(files.log_file));
+    const std::uint64_t log_size = fs.file_size(files.log_file);
+    // Only a regular file has a size; its reads never wait for a writer.
+    files.log.source_may_wait = log_size == 0;
+    start_progress(files.progress, "cycalc", log_size);
     files.log.progress = &files.progress;
     log_reader_init(files.reader, files.log, argument.scan_format, argument.long_mode);
     files.reader.plain_lines_fast = fast_paths;

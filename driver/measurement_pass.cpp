@@ -118,9 +118,12 @@ struct QueueingVisitor {
         return current_state;
     }
 
+    // One record of the line reads: stored as it is, since logs of unusual lines bring many of them.
     void record(std::uint32_t current_state, std::uint32_t next_state, std::uint32_t cycles) {
-        const std::uint32_t values[] = {next_state, cycles};
-        records(current_state, values, 2);
+        make_room(current_state);
+        batch->values[batch->count] = next_state;
+        batch->values[batch->count + 1] = cycles;
+        batch->count += 2;
     }
 
     void last_run_ends(std::uint32_t state) {
@@ -128,10 +131,11 @@ struct QueueingVisitor {
         batch->closes_run = true;
     }
 
-    // Before the log is read further, which may wait for a pipe: the records read so far go to the
-    // other thread now, so that a run's summary line shows as soon as the record that ends it is read.
+    // Before the log is read further: when the read may wait (a pipe), the records read so far go to
+    // the other thread now, so that a run's summary line shows as soon as the record that ends it is
+    // read. From a file, batches go over full: waking the other thread costs more than a batch.
     void before_read() {
-        if (batch != nullptr && (batch->count != 0 || batch->closes_run)) hand_over();
+        if (reader.log->source_may_wait && batch != nullptr && (batch->count != 0 || batch->closes_run)) hand_over();
         if (work.looking_ahead) look_ahead_retire(work.look);
     }
 

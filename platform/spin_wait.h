@@ -10,7 +10,7 @@
 namespace cycalc {
 
 // Spins of the wait before it blocks: with the pause between them, some tens of microseconds.
-inline constexpr int SPIN_WAIT_ROUNDS = 1 << 12;
+inline constexpr int SPIN_WAIT_ROUNDS = 1 << 10;
 
 // Waits while `value` holds `old`; returns the value that ended the wait (acquire).
 template <typename T>

@@ -65,6 +65,7 @@ void text_in_init(TextIn& in, ByteSource source) {
     in.source = source;
     in.progress = nullptr;
     in.hooks = ReadHooks{nullptr, nullptr, nullptr};
+    in.source_may_wait = true;
     // Loads past the data see defined bytes.
     std::memset(in.buffer, 0, sizeof in.buffer);
     in.pos = in.end = in.special = TEXT_IN_HEADROOM;

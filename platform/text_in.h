@@ -57,7 +57,10 @@ struct TextIn {
     std::size_t special;
     Progress* progress;  // told of every block read, when not null
     ReadHooks hooks;
-    char buffer[TEXT_IN_HEADROOM + TEXT_IN_BLOCK + TEXT_IN_PADDING];
+    // A read may wait for a writer (a pipe, a terminal): true unless the source is known to be a
+    // file whose reads never wait.
+    bool source_may_wait;
+    alignas(64) char buffer[TEXT_IN_HEADROOM + TEXT_IN_BLOCK + TEXT_IN_PADDING];
 };
 
 void text_in_init(TextIn& in, ByteSource source);
