@@ -1,9 +1,11 @@
 """The benchmark: generates large logs, checks that cycalc's output equals that of its general
-(line-read-only) path on each, then times cycalc beside `wc -l` and `dd`, interleaved over several
-rounds, and prints one table: throughput and the ratio to `wc -l` of the summary path and of the
-detail path writing to /dev/null, the detail file written to /dev/shm and to the disk beside `dd` of
-the same bytes (medians, with the spread over the rounds), instructions per line (callgrind), and
-peak resident memory.
+(line-read-only) path and of its fast paths on one thread on each, then times cycalc beside `wc -l`
+and `dd`, interleaved over several rounds, and prints one table: throughput and the ratio to `wc -l`
+of the summary path and of the detail path writing to /dev/null, the detail file written to /dev/shm
+and to the disk beside `dd` of the same bytes (medians, with the spread over the rounds),
+instructions per line of the whole work on one thread (callgrind), and peak resident memory. The
+rounds that only read come before the rounds that write a file, after the writes of the log before
+have gone to the disk, so that the kernel's writeback does not take the cores from them.
 
     python3 bench/run.py [--size-mib 512] [--rounds 5] [--work DIR] [--check-only]
 """
@@ -24,7 +26,7 @@ def build():
     subprocess.run(["cmake", "--preset", "bench"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", "--preset", "bench", "-j2"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     return (os.path.join(BUILD, "cycalc"), os.path.join(BUILD, "bench", "cycalc_exact"),
-            os.path.join(BUILD, "bench", "make_log"))
+            os.path.join(BUILD, "bench", "cycalc_one_thread"), os.path.join(BUILD, "bench", "make_log"))
 
 
 def run(argv, stdout_path=os.devnull):
@@ -39,8 +41,8 @@ def run(argv, stdout_path=os.devnull):
 
 
 def instructions_per_line(cycalc, make_log, work, path, suffix):
-    """Instructions per log line of the summary path, counted by callgrind on a 16 MiB log of the same
-    shape (the count does not depend on the machine's load); 0 without valgrind."""
+    """Instructions per log line of the summary path on one thread, counted by callgrind on a 16 MiB log
+    of the same shape (the count does not depend on the machine's load); 0 without valgrind."""
     if shutil.which("valgrind") is None:
         return 0
     small = path.replace(".log", "-callgrind.log")
@@ -60,6 +62,12 @@ def instructions_per_line(cycalc, make_log, work, path, suffix):
     return 0
 
 
+def settle():
+    """Lets the writes of earlier rounds reach the disk before reads are timed."""
+    os.sync()
+    time.sleep(2)
+
+
 def same_file(a, b):
     return subprocess.run(["cmp", "-s", a, b]).returncode == 0
 
@@ -72,7 +80,7 @@ def main():
     parser.add_argument("--check-only", action="store_true", help="check fast against exact output, time nothing")
     args = parser.parse_args()
 
-    cycalc, exact, make_log = build()
+    cycalc, exact, one_thread, make_log = build()
     os.makedirs(args.work, exist_ok=True)
     cases = [("hex, LF", "hex", "lf", ""), ("hex, CR LF", "hex", "crlf", ""),
              ("decimal ,d", "decimal", "lf", ",d"), ("long ,l", "long", "lf", ",l")]
@@ -84,19 +92,23 @@ def main():
                 subprocess.run([make_log, str(args.size_mib), shape, ends], stdout=f, check=True)
         logs.append((name, path, suffix))
 
-    # The fast program must print exactly what its general path prints, on every log.
+    # The fast program must print exactly what its general path prints, on every log, with a detail
+    # file and without one (then the second thread converts too).
     for name, path, suffix in logs:
-        outputs = []
-        for binary, tag in ((cycalc, "fast"), (exact, "exact")):
-            detail = os.path.join(args.work, "detail-%s.txt" % tag)
-            report = os.path.join(args.work, "report-%s.txt" % tag)
-            _, _, status = run([binary, path + suffix, detail], report)
-            outputs.append((report, detail, status))
-        (fast_report, fast_detail, fast_status), (exact_report, exact_detail, exact_status) = outputs
-        if fast_status != exact_status or not same_file(fast_report, exact_report) or not same_file(fast_detail, exact_detail):
-            print("MISMATCH between the fast and the exact path on %s" % name)
-            return 1
-        print("fast and exact paths agree on %s (%d MiB)" % (name, args.size_mib))
+        for with_detail in (True, False):
+            outputs = []
+            for binary, tag in ((cycalc, "fast"), (one_thread, "one-thread"), (exact, "exact")):
+                detail = os.path.join(args.work, "detail-%s.txt" % tag)
+                report = os.path.join(args.work, "report-%s.txt" % tag)
+                _, _, status = run([binary, path + suffix] + ([detail] if with_detail else []), report)
+                outputs.append((report, detail, status))
+            exact_report, exact_detail, exact_status = outputs[-1]
+            for (report, detail, status), tag in zip(outputs[:-1], ("fast", "one-thread")):
+                if (status != exact_status or not same_file(report, exact_report) or
+                        (with_detail and not same_file(detail, exact_detail))):
+                    print("MISMATCH between the %s and the exact path on %s" % (tag, name))
+                    return 1
+        print("fast, one-thread and exact paths agree on %s (%d MiB)" % (name, args.size_mib))
     if args.check_only:
         return 0
 
@@ -109,6 +121,7 @@ def main():
         times = {k: [] for k in ("wc", "cycalc", "null", "shm", "dd_shm", "disk", "dd_disk")}
         rss = 0
         targets = {"shm": os.path.join(shm, "cycalc-detail.txt"), "disk": os.path.join(args.work, "detail-out.txt")}
+        settle()
         for _ in range(args.rounds):
             times["wc"].append(run(["wc", "-l", path])[0])
             seconds, peak, _ = run([cycalc, path + suffix])
@@ -117,6 +130,7 @@ def main():
             seconds, peak, _ = run([cycalc, path + suffix, os.devnull])
             times["null"].append(seconds)
             rss = max(rss, peak)
+        for _ in range(args.rounds):
             # Every write goes to a new file: emptying a large cached one costs more than writing it.
             for place, target in targets.items():
                 for key, argv in ((place, [cycalc, path + suffix, target]),
@@ -129,7 +143,7 @@ def main():
         spread = {k: (min(v), max(v)) for k, v in times.items()}
         rows.append((name, size / median["cycalc"] / 1e6, size / median["wc"] / 1e6, median["wc"] / median["cycalc"],
                      median["null"], median["wc"] / median["null"], median, spread,
-                     instructions_per_line(cycalc, make_log, args.work, path, suffix), rss / 1024))
+                     instructions_per_line(one_thread, make_log, args.work, path, suffix), rss / 1024))
         os.remove(detail)
 
     # Memory on shapes that would grow a careless reader: one line without LF, and only empty lines.
@@ -140,7 +154,10 @@ def main():
         if not os.path.exists(path):
             with open(path, "wb") as f:
                 subprocess.run([make_log, str(mib), shape], stdout=f, check=True)
+        settle()
         seconds, peak, _ = run([cycalc, path])
+        # Both paths: the summary alone, and with a detail file (to /dev/null).
+        peak = max(peak, run([cycalc, path, os.devnull])[1])
         memory.append((name, mib, seconds, peak / 1024))
 
     print()
@@ -153,7 +170,7 @@ def main():
         print("| %s | %.0f | %.0f | %.2f | %.2f | %.2f | %s | %s | %.0f | %.1f |" % (
             name, mbs, wc_mbs, ratio, null_s, null_ratio, " | ".join(cells[:2]), " | ".join(cells[2:]), per_line, rss))
     print()
-    print("| memory case | MiB | seconds | peak RSS MiB |")
+    print("| memory case | MiB | seconds (summary) | peak RSS MiB (both paths) |")
     print("|---|---|---|---|")
     for name, mib, seconds, rss in memory:
         print("| %s | %d | %.2f | %.1f |" % (name, mib, seconds, rss))

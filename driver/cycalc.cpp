@@ -31,7 +31,7 @@ struct RunFiles {
 };
 
 ExitStatus run_log(RunFiles& files, const LogArgument& argument, const std::string& file_name, const char* outfile, TextOut& out,
-                   const FileSystem& fs, bool fast_paths) {
+                   const FileSystem& fs, RunPaths paths) {
     if (!open_log_or_print_error(fs, file_name, files.log_file, out)) return ExitStatus::failure;
     print_message(out, "file name: ", file_name, "\n");
     print_message(out, "format: ", scan_format_text(argument.scan_format), "\n");
@@ -50,9 +50,9 @@ ExitStatus run_log(RunFiles& files, const LogArgument& argument, const std::stri
     start_progress(files.progress, "cycalc", log_size);
     files.log.progress = &files.progress;
     log_reader_init(files.reader, files.log, argument.scan_format, argument.long_mode);
-    files.reader.plain_lines_fast = fast_paths;
+    files.reader.plain_lines_fast = paths != RunPaths::line_reads;
     const PassOutcome outcome =
-        run_measurement_pass(files.reader, files.pass, out, detail, fast_paths ? PassThreads::two : PassThreads::one);
+        run_measurement_pass(files.reader, files.pass, out, detail, paths == RunPaths::fast ? PassThreads::two : PassThreads::one);
     progress_end(files.progress);
 
     // The log, then the detail file; the last close gives the result. On a log that ended with its
@@ -72,7 +72,7 @@ ExitStatus run_log(RunFiles& files, const LogArgument& argument, const std::stri
     return with_lost_output(ExitStatus::ok, detail_lost || !closed);
 }
 
-ExitStatus run(int argc, const char* const* argv, TextOut& out, const FileSystem& fs, bool fast_paths) {
+ExitStatus run(int argc, const char* const* argv, TextOut& out, const FileSystem& fs, RunPaths paths) {
     if (argc <= 1) {
         for (const char* text : USAGE_TEXTS) print(out, text);
         return ExitStatus::failure;
@@ -82,13 +82,13 @@ ExitStatus run(int argc, const char* const* argv, TextOut& out, const FileSystem
     const std::string file_name(argument.file_name);
     const char* outfile = argc > 2 ? argv[2] : nullptr;
     const auto files = std::make_unique<RunFiles>();
-    return run_log(*files, argument, file_name, outfile, out, fs, fast_paths);
+    return run_log(*files, argument, file_name, outfile, out, fs, paths);
 }
 
 }  // namespace
 
-int run_cycalc(int argc, const char* const* argv, TextOut& out, const FileSystem& fs, bool fast_paths) {
-    return run_program(out, [&] { return run(argc, argv, out, fs, fast_paths); });
+int run_cycalc(int argc, const char* const* argv, TextOut& out, const FileSystem& fs, RunPaths paths) {
+    return run_program(out, [&] { return run(argc, argv, out, fs, paths); });
 }
 
 }  // namespace cycalc

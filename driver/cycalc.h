@@ -6,10 +6,16 @@
 
 namespace cycalc {
 
+// Which ways a run takes; every one writes the same bytes.
+enum class RunPaths {
+    fast,             // plain lines straight from the block, the pass on two threads: the program
+    fast_one_thread,  // the same on one thread (the benchmark counts its instructions per line)
+    line_reads,       // every line by the general line read, on one thread (the reference output)
+};
+
 // Runs cycalc with the arguments as the platform delivers them (argv[0] is the program's name).
 // Writes everything for standard output to `out` and flushes it before returning. The files are
-// opened, read, written and closed through `fs`. Without `fast_paths` every line takes the general
-// line read and the pass runs on one thread (the benchmark's reference for the fast paths).
-int run_cycalc(int argc, const char* const* argv, TextOut& out, const FileSystem& fs, bool fast_paths = true);
+// opened, read, written and closed through `fs`.
+int run_cycalc(int argc, const char* const* argv, TextOut& out, const FileSystem& fs, RunPaths paths = RunPaths::fast);
 
 }  // namespace cycalc
