@@ -75,10 +75,11 @@ struct SharedWork {
     LookAhead look;
     bool looking_ahead;  // the second thread also converts the back half of every block
     alignas(64) std::atomic<std::uint32_t> bell;
+    Waker waker;  // for every wait of either thread
 
     void ring() {
         bell.fetch_add(1, std::memory_order_release);
-        bell.notify_one();
+        wake_waiters(waker);
     }
 };
 
@@ -167,7 +168,7 @@ void second_thread(SharedWork& work, MeasurementVisitor& visitor) {
             if (last) return;
             continue;
         }
-        wait_while_equal(work.bell, seen);
+        wait_while_equal(work.bell, seen, work.waker);
     }
 }
 
@@ -180,12 +181,12 @@ PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& o
     const std::unique_ptr<SharedWork> work(threads == PassThreads::two ? new (std::nothrow) SharedWork : nullptr);
     std::thread helper;
     if (work != nullptr) {
-        record_queue_init(work->queue);
+        record_queue_init(work->queue, work->waker);
         work->bell.store(0, std::memory_order_relaxed);
         // With a detail file the second thread has the lines to render; without one it converts too.
         work->looking_ahead = detail == nullptr && reader.plain_lines_fast;
         look_ahead_init(
-            work->look, [](LookAhead&, void* context) { static_cast<SharedWork*>(context)->ring(); }, work.get());
+            work->look, [](LookAhead&, void* context) { static_cast<SharedWork*>(context)->ring(); }, work.get(), work->waker);
         try {
             helper = std::thread(second_thread, std::ref(*work), std::ref(visitor));
         } catch (const std::system_error&) {

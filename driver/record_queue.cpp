@@ -9,7 +9,8 @@
 
 namespace cycalc {
 
-void record_queue_init(RecordQueue& queue) {
+void record_queue_init(RecordQueue& queue, Waker& waker) {
+    queue.waker = &waker;
     queue.handed_over.store(0, std::memory_order_relaxed);
     queue.taken_back.store(0, std::memory_order_relaxed);
 }
@@ -17,7 +18,7 @@ void record_queue_init(RecordQueue& queue) {
 RecordBatch& record_queue_slot_to_fill(RecordQueue& queue) {
     const std::uint32_t handed = queue.handed_over.load(std::memory_order_relaxed);
     std::uint32_t taken = queue.taken_back.load(std::memory_order_acquire);
-    while (handed - taken >= RECORD_QUEUE_SLOTS) taken = wait_while_equal(queue.taken_back, taken);
+    while (handed - taken >= RECORD_QUEUE_SLOTS) taken = wait_while_equal(queue.taken_back, taken, *queue.waker);
     return queue.slots[handed % RECORD_QUEUE_SLOTS];
 }
 
@@ -32,7 +33,7 @@ const RecordBatch* record_queue_oldest(RecordQueue& queue) {
 void record_queue_give_back(RecordQueue& queue) {
     // The reading thread waits on this count only when every slot is in use.
     queue.taken_back.fetch_add(1, std::memory_order_release);
-    queue.taken_back.notify_one();
+    wake_waiters(*queue.waker);
 }
 
 }  // namespace cycalc

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/spin_wait.h"
+
 namespace cycalc {
 
 inline constexpr std::size_t RECORD_QUEUE_SLOTS = 4;
@@ -28,9 +30,10 @@ struct RecordQueue {
     // a slot belongs to the writer while handed_over - taken_back < RECORD_QUEUE_SLOTS says it is free.
     alignas(64) std::atomic<std::uint32_t> handed_over;
     alignas(64) std::atomic<std::uint32_t> taken_back;
+    Waker* waker;  // told when a slot is given back
 };
 
-void record_queue_init(RecordQueue& queue);
+void record_queue_init(RecordQueue& queue, Waker& waker);
 
 // The writer's side: the next free slot (waits while every slot is in use), then hands it over.
 RecordBatch& record_queue_slot_to_fill(RecordQueue& queue);

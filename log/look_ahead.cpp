@@ -35,18 +35,19 @@ void scan_plain_lines(PlainLineScan& scan) {
     });
 }
 
-void look_ahead_init(LookAhead& look, void (*run)(LookAhead&, void*), void* context) {
+void look_ahead_init(LookAhead& look, void (*run)(LookAhead&, void*), void* context, Waker& waker) {
     look.state.store(LookAheadState::idle, std::memory_order_relaxed);
     look.origin = 0;
     look.run = run;
     look.context = context;
+    look.waker = &waker;
 }
 
 bool look_ahead_run(LookAhead& look) {
     if (look.state.load(std::memory_order_acquire) != LookAheadState::posted) return false;
     scan_plain_lines(look.scan);
     look.state.store(LookAheadState::done, std::memory_order_release);
-    look.state.notify_one();
+    wake_waiters(*look.waker);
     return true;
 }
 
@@ -54,7 +55,7 @@ void look_ahead_run_at_once(LookAhead& look, void* /*context*/) { look_ahead_run
 
 void look_ahead_wait(LookAhead& look) {
     if (look.state.load(std::memory_order_acquire) != LookAheadState::posted) return;
-    wait_while_equal(look.state, LookAheadState::posted);
+    wait_while_equal(look.state, LookAheadState::posted, *look.waker);
 }
 
 void look_ahead_retire(LookAhead& look) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "log/log_format.h"
+#include "platform/spin_wait.h"
 #include "platform/text_in.h"
 
 namespace cycalc {
@@ -47,10 +48,11 @@ struct LookAhead {
     // Runs a posted scan: on another thread, which calls look_ahead_run, or at once.
     void (*run)(LookAhead& look, void* context);
     void* context;
+    Waker* waker;  // told when a scan is done
     PlainLineScan scan;
 };
 
-void look_ahead_init(LookAhead& look, void (*run)(LookAhead&, void*), void* context);
+void look_ahead_init(LookAhead& look, void (*run)(LookAhead&, void*), void* context, Waker& waker);
 
 // For `run`: look_ahead_run converts a posted scan (false when none is posted) on any thread;
 // look_ahead_run_at_once is a `run` that converts it on the spot.

@@ -272,6 +272,35 @@ TEST(MeasurementPass, TwoThreadsWriteWhatOneWrites) {
     }
 }
 
+// Many blocks, each with a scan posted, waited for and taken, and many batches handed over: every
+// wait of either thread must end (a lost wake-up would hang here), with the lines of one thread.
+TEST(MeasurementPass, TwoThreadsAgreeOverManyBlocksAndHandOvers) {
+    std::mt19937 random(99);
+    for (const bool long_mode : {false, true}) {
+        std::string log;
+        char line[64];
+        for (int i = 0; i < 100000; ++i) {
+            const unsigned state = static_cast<unsigned>(i / 700 % 3);
+            const unsigned cycles = 1000 + static_cast<unsigned>(random() % 2000000);
+            if (long_mode) {
+                std::snprintf(line, sizeof line, "0x%04X\n0x%04X\n0x%04X\n0x%04X\n", state, 0u, cycles & 0xffff, cycles >> 16);
+            } else {
+                std::snprintf(line, sizeof line, "0x%04X\n0x%04X\n", state, cycles);
+            }
+            log += line;
+        }
+        SCOPED_TRACE(long_mode ? "long mode" : "hexadecimal");
+        const PassResult one = run_pass(log, ScanFormat::hexadecimal, long_mode, PassThreads::one);
+        for (int round = 0; round < 8; ++round) {
+            MemorySource source{log, round % 2 == 0 ? std::string::npos : std::size_t{4093}};
+            const bool with_detail = round % 4 >= 2;
+            const PassResult two = run_pass(source, ScanFormat::hexadecimal, long_mode, true, PassThreads::two, with_detail);
+            ASSERT_EQ(two.summary, one.summary) << "round " << round;
+            if (with_detail) ASSERT_EQ(two.detail, one.detail) << "round " << round;
+        }
+    }
+}
+
 // Serves "1\n1\n" endlessly up to a count of records, without holding the log in memory.
 struct RepeatSource {
     std::uint64_t records_left;

@@ -56,6 +56,7 @@ enum class Path { line_reads, batch, look_ahead };
 
 struct LookAheadHooks {
     LookAhead look;
+    Waker waker;
     LogReader* reader;
     static void before_read(void* context) { look_ahead_retire(static_cast<LookAheadHooks*>(context)->look); }
     static void after_read(void* context) {
@@ -73,7 +74,7 @@ Walk walk(const std::string& data, const Encoding& encoding, std::size_t piece, 
     reader->plain_lines_fast = path != Path::line_reads;
     auto hooks = std::make_unique<LookAheadHooks>();
     if (path == Path::look_ahead) {
-        look_ahead_init(hooks->look, look_ahead_run_at_once, nullptr);
+        look_ahead_init(hooks->look, look_ahead_run_at_once, nullptr, hooks->waker);
         hooks->reader = reader.get();
         reader->look_ahead = &hooks->look;
         in->hooks = ReadHooks{LookAheadHooks::before_read, LookAheadHooks::after_read, hooks.get()};
@@ -185,7 +186,7 @@ TEST(ValueBatch, TakesTheBackHalfOfTheBlockFromTheScan) {
     auto reader = std::make_unique<LogReader>();
     log_reader_init(*reader, *in, ScanFormat::hexadecimal, false);
     auto hooks = std::make_unique<LookAheadHooks>();
-    look_ahead_init(hooks->look, look_ahead_run_at_once, nullptr);
+    look_ahead_init(hooks->look, look_ahead_run_at_once, nullptr, hooks->waker);
     hooks->reader = reader.get();
     reader->look_ahead = &hooks->look;
     in->hooks = ReadHooks{LookAheadHooks::before_read, LookAheadHooks::after_read, hooks.get()};
