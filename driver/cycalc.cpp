@@ -21,13 +21,13 @@ namespace {
 
 // Everything the pass works on, allocated once per run.
 struct RunFiles {
+    TextIn log;  // first: its buffer is aligned to 64 bytes
+    TextOut detail;
+    LogReader reader;
+    Progress progress;
+    PassState pass;
     PlatformFile log_file;
     PlatformFile detail_file;
-    TextIn log;
-    LogReader reader;
-    TextOut detail;
-    PassState pass;
-    Progress progress;
 };
 
 ExitStatus run_log(RunFiles& files, const LogArgument& argument, const std::string& file_name, const char* outfile, TextOut& out,

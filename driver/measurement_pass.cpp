@@ -72,10 +72,10 @@ struct MeasurementVisitor {
 // reading thread rings whenever it leaves work for the other one.
 struct SharedWork {
     RecordQueue queue;
-    LookAhead look;
-    bool looking_ahead;  // the second thread also converts the back half of every block
     alignas(64) std::atomic<std::uint32_t> bell;
-    Waker waker;  // for every wait of either thread
+    LookAhead look;
+    Waker waker;         // for every wait of either thread
+    bool looking_ahead;  // the second thread also converts the back half of every block
 
     void ring() {
         bell.fetch_add(1, std::memory_order_release);

@@ -25,12 +25,12 @@ struct RecordBatch {
 };
 
 struct RecordQueue {
-    RecordBatch slots[RECORD_QUEUE_SLOTS];
     // Counts of the batches handed over and of those taken back, each written by one thread only;
     // a slot belongs to the writer while handed_over - taken_back < RECORD_QUEUE_SLOTS says it is free.
     alignas(64) std::atomic<std::uint32_t> handed_over;
     alignas(64) std::atomic<std::uint32_t> taken_back;
     Waker* waker;  // told when a slot is given back
+    RecordBatch slots[RECORD_QUEUE_SLOTS];
 };
 
 void record_queue_init(RecordQueue& queue, Waker& waker);

@@ -137,7 +137,7 @@ std::size_t read_value_batch(LogReader& reader, std::uint32_t* values, std::size
             }
             return batch.convert(in.buffer + line, length, next);
         });
-        if (!reached) break;
+        if (!reached || look == nullptr) break;
         look_ahead_wait(*look);
         const ScanUse use = take_scanned(*look, batch, line_reached, from);
         if (use == ScanUse::batch_ended) break;
