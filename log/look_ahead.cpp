@@ -15,19 +15,9 @@ namespace cycalc {
 void scan_plain_lines(PlainLineScan& scan) {
     scan.lines = 0;
     const ScanFormat format = scan.format;
-    const bool long_mode = scan.long_mode;
     for_each_plain_line(scan.text, 0, scan.length, [&](std::size_t line, std::size_t length, std::size_t next) {
-        if (scan.lines == LOOK_AHEAD_LINES) return false;
-        const char* const text = scan.text + line;
         std::uint32_t value;
-        if (!long_mode) {
-            if (!convert_plain_line(format, text, length, value)) return false;
-        } else {
-            // A low half is always a high half too, of the same value.
-            if (!convert_plain_high_half(text, length, value)) return false;
-            std::uint32_t low;
-            value |= HIGH_HALF_LINE | (convert_plain_low_half(text, length, low) ? LOW_HALF_LINE : 0);
-        }
+        if (scan.lines == LOOK_AHEAD_LINES || !convert_plain_line(format, scan.text + line, length, value)) return false;
         scan.values[scan.lines] = value;
         scan.ends[scan.lines] = static_cast<std::uint32_t>(next);
         ++scan.lines;
@@ -65,6 +55,7 @@ void look_ahead_retire(LookAhead& look) {
 
 void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool long_mode) {
     look_ahead_retire(look);
+    if (long_mode) return;
     const std::size_t middle = in.pos + (in.end - in.pos) / 2;
     const void* feed = std::memchr(in.buffer + middle, '\n', in.end - middle);
     if (feed == nullptr) return;
@@ -78,7 +69,6 @@ void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool 
     std::memset(scan.text + length, 0, TEXT_IN_PADDING);
     scan.length = length;
     scan.format = format;
-    scan.long_mode = long_mode;
     look.origin = origin;
     look.state.store(LookAheadState::posted, std::memory_order_release);
     look.run(look, look.context);

@@ -16,17 +16,10 @@ inline constexpr std::size_t LOOK_AHEAD_BYTES = TEXT_IN_BLOCK / 2;
 // Lines per scan: those of typical value lines in half a block; a scan ends early past it.
 inline constexpr std::size_t LOOK_AHEAD_LINES = 12288;
 
-// In long mode a scanned line's value holds its digits' value (at most 16 bits) and these marks: a
-// line that may be a low half (0x and four hex digits) or a high half (one to four hex digits after
-// an optional 0x). Which half a line is, only the reader knows.
-inline constexpr std::uint32_t LOW_HALF_LINE = std::uint32_t{1} << 16;
-inline constexpr std::uint32_t HIGH_HALF_LINE = std::uint32_t{1} << 17;
-
 // The plain lines of `text` from its start, converted as the batch read converts them: their
 // values, and where each ends (just past its LF, counted from the start of `text`).
 struct PlainLineScan {
     ScanFormat format;
-    bool long_mode;
     std::size_t length;  // bytes of text
     std::size_t lines;   // lines converted
     std::uint32_t values[LOOK_AHEAD_LINES];
@@ -63,7 +56,8 @@ void look_ahead_run_at_once(LookAhead& look, void* context);
 void look_ahead_retire(LookAhead& look);
 
 // After a block is read: the back half of the block, from the first line start past its middle, is
-// copied and posted for conversion.
+// copied and posted for conversion. Not in long mode: there a line of four hex digits converts about
+// as fast as it is taken from a scan, and the scan only made the pass slower.
 void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool long_mode);
 
 // Waits until a posted scan is converted.

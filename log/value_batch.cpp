@@ -58,29 +58,17 @@ struct BatchBuilder {
         }
         return line_taken(next);
     }
-
-    // A line that the scan converted, the same way.
-    CYCALC_ALWAYS_INLINE bool scanned(std::uint32_t value, std::size_t next) {
-        if (!long_mode) {
-            values[count++] = value;
-        } else if ((lines & 1) == 0) {
-            if ((value & LOW_HALF_LINE) == 0) return false;
-            low = value & 0xffffu;
-        } else {
-            values[count++] = (value & 0xffffu) << 16 | low;
-        }
-        return line_taken(next);
-    }
 };
 
 enum class ScanUse {
-    batch_ended,  // the batch is full, or a scanned line is no plain line of its place
+    batch_ended,  // the batch is full
     used_up,      // every scanned line from the given one on was taken
     not_here,     // the given line is none of the scanned ones (the scan ended before it)
 };
 
 // Hands out the scanned lines from the one that starts at `line` (a line start at or after the
-// scan's origin) to `batch`. The scan is done; it is left idle unless the batch ended among its lines.
+// scan's origin) to `batch`, which is not in long mode. The scan is done; it is left idle unless the
+// batch ended among its lines.
 ScanUse take_scanned(LookAhead& look, BatchBuilder& batch, std::size_t line, std::size_t& scan_end) {
     const PlainLineScan& scan = look.scan;
     const std::uint32_t* const ends = scan.ends;
@@ -94,23 +82,17 @@ ScanUse take_scanned(LookAhead& look, BatchBuilder& batch, std::size_t line, std
         }
         index = static_cast<std::size_t>(found - ends) + 1;
     }
-    if (!batch.long_mode) {
-        // Every line is a value: as many as fit, at once.
-        const std::size_t taken = std::min(scan.lines - index, batch.capacity - batch.count);
-        std::memcpy(batch.values + batch.count, scan.values + index, taken * sizeof *scan.values);
-        batch.count += taken;
-        const std::size_t lines = batch.lines + taken;
-        batch.lines = lines % 2;
-        if (lines >= 2) {
-            batch.whole = batch.count - batch.lines;
-            batch.record_end = look.origin + ends[index + taken - 1 - batch.lines];
-        }
-        index += taken;
-        if (batch.whole == batch.capacity) return ScanUse::batch_ended;
+    // Every line is a value: as many as fit, at once. (The batch fills up only at a record's end.)
+    const std::size_t taken = std::min(scan.lines - index, batch.capacity - batch.count);
+    std::memcpy(batch.values + batch.count, scan.values + index, taken * sizeof *scan.values);
+    batch.count += taken;
+    const std::size_t lines = batch.lines + taken;
+    batch.lines = lines % 2;
+    if (lines >= 2) {
+        batch.whole = batch.count - batch.lines;
+        batch.record_end = look.origin + ends[index + taken - 1 - batch.lines];
     }
-    for (; index < scan.lines; ++index) {
-        if (!batch.scanned(scan.values[index], look.origin + ends[index])) return ScanUse::batch_ended;
-    }
+    if (batch.whole == batch.capacity) return ScanUse::batch_ended;
     look.state.store(LookAheadState::idle, std::memory_order_relaxed);
     scan_end = scan.lines == 0 ? look.origin : look.origin + ends[scan.lines - 1];
     return ScanUse::used_up;
