@@ -62,10 +62,12 @@ def instructions_per_line(cycalc, make_log, work, path, suffix):
     return 0
 
 
-def settle():
-    """Lets the writes of earlier rounds reach the disk before reads are timed."""
+def settle(path):
+    """Lets the writes of earlier rounds reach the disk before reads are timed, then reads the log once,
+    so that it is in the page cache (a machine may page out a file it has not read for a while)."""
     os.sync()
     time.sleep(2)
+    run(["cat", path])
 
 
 def same_file(a, b):
@@ -121,7 +123,7 @@ def main():
         times = {k: [] for k in ("wc", "cycalc", "null", "shm", "dd_shm", "disk", "dd_disk")}
         rss = 0
         targets = {"shm": os.path.join(shm, "cycalc-detail.txt"), "disk": os.path.join(args.work, "detail-out.txt")}
-        settle()
+        settle(path)
         for _ in range(args.rounds):
             times["wc"].append(run(["wc", "-l", path])[0])
             seconds, peak, _ = run([cycalc, path + suffix])
@@ -154,7 +156,7 @@ def main():
         if not os.path.exists(path):
             with open(path, "wb") as f:
                 subprocess.run([make_log, str(mib), shape], stdout=f, check=True)
-        settle()
+        settle(path)
         seconds, peak, _ = run([cycalc, path])
         # Both paths: the summary alone, and with a detail file (to /dev/null).
         peak = max(peak, run([cycalc, path, os.devnull])[1])
