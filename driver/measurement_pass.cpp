@@ -1,4 +1,5 @@
-// The measurement pass.
+// The measurement pass: the rules for each record, and how two threads share the work (one reads
+// and converts the log, the other applies the records and writes the lines).
 #include "driver/measurement_pass.h"
 
 #include <algorithm>

@@ -27,9 +27,11 @@ struct PassResult {
 };
 
 PassResult run_pass(MemorySource& source, ScanFormat format = ScanFormat::hexadecimal, bool long_mode = false,
-                    bool plain_lines_fast = true, PassThreads threads = PassThreads::two, bool with_detail = true) {
+                    bool plain_lines_fast = true, PassThreads threads = PassThreads::two, bool with_detail = true,
+                    bool source_may_wait = true) {
     auto in = std::make_unique<TextIn>();
     text_in_init(*in, source.source());
+    in->source_may_wait = source_may_wait;
     auto reader = std::make_unique<LogReader>();
     log_reader_init(*reader, *in, format, long_mode);
     reader->plain_lines_fast = plain_lines_fast;
@@ -294,7 +296,10 @@ TEST(MeasurementPass, TwoThreadsAgreeOverManyBlocksAndHandOvers) {
         for (int round = 0; round < 8; ++round) {
             MemorySource source{log, round % 2 == 0 ? std::string::npos : std::size_t{4093}};
             const bool with_detail = round % 4 >= 2;
-            const PassResult two = run_pass(source, ScanFormat::hexadecimal, long_mode, true, PassThreads::two, with_detail);
+            // A file's batches go over when full, a pipe's also before every read.
+            const bool may_wait = round % 3 != 0;
+            const PassResult two =
+                run_pass(source, ScanFormat::hexadecimal, long_mode, true, PassThreads::two, with_detail, may_wait);
             ASSERT_EQ(two.summary, one.summary) << "round " << round;
             if (with_detail) ASSERT_EQ(two.detail, one.detail) << "round " << round;
         }
