@@ -1,8 +1,11 @@
 // Renderings of the report's three kinds of field: "%04lx", "%5lu" and "%1.2e".
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace cycalc {
 
@@ -19,7 +22,102 @@ std::size_t format_decimal_field(std::uint32_t value, char* out);
 std::size_t format_sci(double value, char* out);
 
 // The same field for an integer below 10^19 (a cycle count, or a cycle count times 400), rendered
-// with integer arithmetic alone: the digits are exact, so the rounding is too.
-std::size_t format_sci_integer(std::uint64_t value, char* out);
+// with integer arithmetic alone: the digits are exact, so the rounding is too. Inline: the detail
+// file has two such fields per line.
+//   1234 -> "1.23e+03"     1235 -> "1.24e+03" (half, to even)     1245 -> "1.24e+03"
+//   999500 -> "1.00e+06"   0 -> "0.00e+00"                        7 -> "7.00e+00"
+inline std::size_t format_sci_integer(std::uint64_t value, char* out);
+
+namespace sci_integer_detail {
+
+inline constexpr std::array<std::uint64_t, 20> POWERS = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (auto& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+inline constexpr std::array<double, 20> POWERS_AS_DOUBLES = [] {
+    std::array<double, 20> powers{};
+    for (std::size_t k = 0; k < powers.size(); ++k) powers[k] = static_cast<double>(POWERS[k]);
+    return powers;
+}();
+
+// By the bit width of a value (0 to 64): its decimal exponent or one less (log10(2) * (width - 1)
+// rounded down), and the power of ten at which it is one more (past 10^19: never).
+struct ExponentGuess {
+    std::uint64_t next_power;
+    unsigned exponent;
+};
+inline constexpr std::array<ExponentGuess, 65> EXPONENT_GUESSES = [] {
+    std::array<ExponentGuess, 65> guesses{};
+    for (unsigned width = 0; width <= 64; ++width) {
+        const unsigned exponent = width == 0 ? 0 : (width - 1) * 1233 >> 12;
+        guesses[width] = {exponent + 1 < POWERS.size() ? POWERS[exponent + 1] : ~std::uint64_t{0}, exponent};
+    }
+    return guesses;
+}();
+
+// "0.00", "0.01", ... "9.99": the mantissa text of every three kept digits; "e+00" to "e+20": the
+// exponent text of every exponent the field can have. Four bytes each.
+inline constexpr auto MANTISSA_TEXTS = [] {
+    std::array<std::array<char, 4>, 1000> texts{};
+    for (std::size_t n = 0; n < texts.size(); ++n) {
+        texts[n] = {static_cast<char>('0' + n / 100), '.', static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+    }
+    return texts;
+}();
+inline constexpr auto EXPONENT_TEXTS = [] {
+    std::array<std::array<char, 4>, 21> texts{};
+    for (std::size_t n = 0; n < texts.size(); ++n) {
+        texts[n] = {'e', '+', static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+    }
+    return texts;
+}();
+
+// value / 10^k for 10^k <= value (k < 20): the quotient in double precision where it is exact, without a
+// branch on k (the exponent varies from line to line, and a jump on it per value mispredicts).
+// For value < 2^52 the true quotient lies at least 1/10^k below the next integer, far more than
+// half a unit in the last place of a double of that size, so the truncated correctly rounded
+// quotient is the exact one. Larger values take the integer division.
+// (Through signed integers, which convert to and from double in one instruction each.)
+inline std::uint64_t divide_by_power_of_ten(std::uint64_t value, unsigned k) {
+    if (value < (std::uint64_t{1} << 52)) {
+        const double quotient = static_cast<double>(static_cast<std::int64_t>(value)) / POWERS_AS_DOUBLES[k];
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(quotient));
+    }
+    return value / POWERS[k];
+}
+
+}  // namespace sci_integer_detail
+
+inline std::size_t format_sci_integer(std::uint64_t value, char* out) {
+    using namespace sci_integer_detail;
+    const ExponentGuess& guess = EXPONENT_GUESSES[static_cast<std::size_t>(std::bit_width(value))];
+    unsigned exponent = guess.exponent + (value >= guess.next_power ? 1u : 0u);
+    std::uint64_t kept;  // the three significant digits, 100 to 999 (0 for the value 0)
+    if (exponent <= 2) {
+        kept = value * POWERS[2 - exponent];
+    } else {
+        // Cut to three digits; the rest decides, halfway cases going to the even digit.
+        const std::uint64_t unit = POWERS[exponent - 2];
+        kept = divide_by_power_of_ten(value, exponent - 2);
+        const std::uint64_t rest = value - kept * unit;
+        // Up past half, and at half to the even digit, without a branch (the rest is random):
+        // 2 * rest + (kept & 1) > unit says both at once, all of them integers.
+        kept += static_cast<std::uint64_t>(2 * rest + (kept & 1) > unit);
+        if (kept == 1000) {
+            kept = 100;
+            ++exponent;
+        }
+    }
+    // The two halves of the field from tables: no division left per line.
+    std::memcpy(out, MANTISSA_TEXTS[kept].data(), 4);
+    std::memcpy(out + 4, EXPONENT_TEXTS[exponent].data(), 4);
+    return 8;
+}
 
 }  // namespace cycalc

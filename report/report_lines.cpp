@@ -2,6 +2,7 @@
 #include "report/report_lines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "report/number_fields.h"
@@ -49,7 +50,7 @@ namespace {
 
 // The rest of the detail line after its start: "%1.2e, MIPs: %1.2e\n".
 std::size_t render_detail_line(char* line, const DetailLineStart& start, std::uint32_t cycles, double mips) {
-    std::copy(start.text, start.text + sizeof start.text, line);
+    std::memcpy(line, start.text, sizeof start.text);  // a fixed size: a few moves, no call
     char* p = line + start.length;
     // Both numbers are whole (the product is exact, below 2^41): integer rendering is exact and fast.
     p += format_sci_integer(cycles, p);

@@ -75,9 +75,13 @@ TEST(PlainConversions, AgreeWithTheGeneralOnes) {
     for (int i = 0; i < 300000; ++i) {
         char text[16] = {};
         const std::size_t length = random() % 11;
-        const bool digits_only = random() % 2 == 0;
+        // A third of the texts all hex digits, a third all decimal digits (nine of them rarely come
+        // up otherwise), a third anything.
+        const auto kind = random() % 3;
         for (std::size_t k = 0; k < length; ++k) {
-            text[k] = digits_only ? "0123456789abcdefABCDEF"[random() % 22] : alphabet[random() % alphabet.size()];
+            text[k] = kind == 0   ? "0123456789abcdefABCDEF"[random() % 22]
+                      : kind == 1 ? static_cast<char>('0' + random() % 10)
+                                  : alphabet[random() % alphabet.size()];
         }
         for (std::size_t k = length; k < sizeof text; ++k) text[k] = alphabet[random() % alphabet.size()];
         std::uint32_t value = 0;
