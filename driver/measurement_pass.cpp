@@ -71,12 +71,15 @@ struct MeasurementVisitor {
 
 // What the two threads share: the ring of record batches, the look-ahead scan, and the bell that the
 // reading thread rings whenever it leaves work for the other one.
+// With a detail file: where the other thread's share of each block starts, in sixteenths.
+inline constexpr unsigned LOOK_AHEAD_DETAIL_SHARE = 12;
+
 struct SharedWork {
     RecordQueue queue;
     alignas(64) std::atomic<std::uint32_t> bell;
     LookAhead look;
     Waker waker;         // for every wait of either thread
-    bool looking_ahead;  // the second thread also converts the back half of every block
+    bool looking_ahead;  // the second thread also converts the back of every block
 
     void ring() {
         bell.fetch_add(1, std::memory_order_release);
@@ -184,10 +187,13 @@ PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& o
     if (work != nullptr) {
         record_queue_init(work->queue, work->waker);
         work->bell.store(0, std::memory_order_relaxed);
-        // With a detail file the second thread has the lines to render; without one it converts too.
-        work->looking_ahead = detail == nullptr && reader.plain_lines_fast;
+        // The second thread also converts: without a detail file half of every block; with one, which
+        // it renders, only the last quarter (measured: a quarter gave the shortest runs, an eighth or
+        // three eighths longer ones).
+        work->looking_ahead = reader.plain_lines_fast;
         look_ahead_init(
             work->look, [](LookAhead&, void* context) { static_cast<SharedWork*>(context)->ring(); }, work.get(), work->waker);
+        work->look.start_sixteenths = detail == nullptr ? LOOK_AHEAD_HALF : LOOK_AHEAD_DETAIL_SHARE;
         try {
             helper = std::thread(second_thread, std::ref(*work), std::ref(visitor));
         } catch (const std::system_error&) {

@@ -52,7 +52,8 @@ std::uint32_t read_log_value_general(LogReader& reader);
 //   hex ("0x00C8", 6) -> 0xc8     decimal ("0x10", 4) -> 10     (" 12", 3), ("1.5", 3) -> false
 CYCALC_ALWAYS_INLINE bool convert_plain_line(ScanFormat format, const char* text, std::size_t length, std::uint32_t& value) {
     // 0x and four digits first: the shape of nearly every hexadecimal log.
-    if (length == 6 && format == ScanFormat::hexadecimal && text[0] == '0' && (text[1] | 0x20) == 'x') {
+    // "0x" or "0X": setting bit 5 of the second character makes an X an x, and nothing else an x.
+    if (length == 6 && format == ScanFormat::hexadecimal && (load_little_endian16(text) | 0x2000) == 0x7830) {
         return convert_four_hex_digits(text + 2, value);
     }
     std::size_t start = 0;

@@ -28,6 +28,7 @@ void scan_plain_lines(PlainLineScan& scan) {
 void look_ahead_init(LookAhead& look, void (*run)(LookAhead&, void*), void* context, Waker& waker) {
     look.state.store(LookAheadState::idle, std::memory_order_relaxed);
     look.origin = 0;
+    look.start_sixteenths = LOOK_AHEAD_HALF;
     look.run = run;
     look.context = context;
     look.waker = &waker;
@@ -56,7 +57,7 @@ void look_ahead_retire(LookAhead& look) {
 void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool long_mode) {
     look_ahead_retire(look);
     if (long_mode) return;
-    const std::size_t middle = in.pos + (in.end - in.pos) / 2;
+    const std::size_t middle = in.pos + (in.end - in.pos) / 16 * look.start_sixteenths;
     const void* feed = std::memchr(in.buffer + middle, '\n', in.end - middle);
     if (feed == nullptr) return;
     const auto origin = static_cast<std::size_t>(static_cast<const char*>(feed) - in.buffer) + 1;

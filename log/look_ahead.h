@@ -13,6 +13,7 @@
 namespace cycalc {
 
 inline constexpr std::size_t LOOK_AHEAD_BYTES = TEXT_IN_BLOCK / 2;
+inline constexpr unsigned LOOK_AHEAD_HALF = 8;
 // Lines per scan: those of typical value lines in half a block; a scan ends early past it.
 inline constexpr std::size_t LOOK_AHEAD_LINES = 12288;
 
@@ -38,6 +39,9 @@ enum class LookAheadState : int {
 struct LookAhead {
     std::atomic<LookAheadState> state;
     std::size_t origin;  // where `scan.text` starts in the stream's buffer: the start of a line
+    // Where in each block the scan starts, in sixteenths of the block read: at the middle
+    // (LOOK_AHEAD_HALF) where both threads only convert, later where the other thread has more to do.
+    unsigned start_sixteenths;
     // Runs a posted scan: on another thread, which calls look_ahead_run, or at once.
     void (*run)(LookAhead& look, void* context);
     void* context;
@@ -55,8 +59,8 @@ void look_ahead_run_at_once(LookAhead& look, void* context);
 // Before a block is read: the scan of the block before, if any, is waited for and set aside.
 void look_ahead_retire(LookAhead& look);
 
-// After a block is read: the back half of the block, from the first line start past its middle, is
-// copied and posted for conversion. Not in long mode: there a line of four hex digits converts about
+// After a block is read: the back of the block, from the first line start past its middle (or the
+// point that start_sixteenths sets), is copied and posted for conversion. Not in long mode: there a line of four hex digits converts about
 // as fast as it is taken from a scan, and the scan only made the pass slower.
 void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool long_mode);
 

@@ -36,7 +36,7 @@ CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t fr
         std::uint64_t usable = feeds;
         if (stops != 0) usable &= (std::uint64_t{1} << std::countr_zero(stops)) - 1;
         for (; usable != 0; usable &= usable - 1) {
-            const std::size_t feed = chunk + static_cast<std::size_t>(std::countr_zero(usable));
+            const std::size_t feed = chunk + lowest_bit_index(usable);
             std::size_t text_end = feed;
             if (text_end > line && buffer[text_end - 1] == '\r') --text_end;
             const std::size_t length = text_end - line;

@@ -1,5 +1,5 @@
 // The one place for what standard C++20 does not give: forced inlining, the SSE2 intrinsics, the
-// pause of a spin-wait, a byte swap and a little-endian load, and the refusal of builds whose float
+// pause of a spin-wait, the lowest set bit of a mask, a byte swap and a little-endian load, and the refusal of builds whose float
 // arithmetic is too wide.
 #pragma once
 
@@ -50,6 +50,17 @@ CYCALC_ALWAYS_INLINE void spin_pause() {
 #endif
 }
 
+// The index of the lowest set bit of a mask that is not 0: 0b101000 -> 3. std::countr_zero must also
+// answer 64 for 0, which costs a test and a move per call where the processor's instruction leaves
+// 0 undefined (x86-64 without BMI).
+CYCALC_ALWAYS_INLINE unsigned lowest_bit_index(std::uint64_t nonzero) {
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctzll(nonzero));
+#else
+    return static_cast<unsigned>(std::countr_zero(nonzero));
+#endif
+}
+
 // Reverses the byte order: 0x0102030405060708 -> 0x0807060504030201. Compilers turn this into one
 // instruction where there is one.
 constexpr std::uint64_t byte_swap64(std::uint64_t x) {
@@ -65,6 +76,11 @@ CYCALC_ALWAYS_INLINE std::uint64_t load_little_endian64(const char* bytes) {
     std::memcpy(&x, bytes, sizeof x);
     if constexpr (std::endian::native == std::endian::big) x = byte_swap64(x);
     return x;
+}
+
+// "0x" -> 0x7830: the first character in the low byte.
+CYCALC_ALWAYS_INLINE std::uint16_t load_little_endian16(const char* bytes) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1]) << 8);
 }
 
 }  // namespace cycalc

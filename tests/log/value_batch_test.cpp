@@ -176,41 +176,51 @@ TEST(ValueBatch, TakesWholeRecordsOnlyAndStopsBeforeOtherLines) {
     EXPECT_FALSE(in->eof);
 }
 
-TEST(ValueBatch, TakesTheBackHalfOfTheBlockFromTheScan) {
-    // 400 records of plain lines in one block: the scan covers the lines past the middle. Its values
-    // are changed here after it ran, so the batch shows where each value came from.
+TEST(ValueBatch, TakesTheBackOfTheBlockFromTheScan) {
+    // 400 records of plain lines in one block: the scan covers the lines past its start (the middle,
+    // or three quarters in, as with a detail file). Its values are changed here after it ran, so the
+    // batch shows where each value came from.
     const std::string log = plain_log(ENCODINGS[0], 400, "\n");
-    MemorySource source{log};
-    auto in = std::make_unique<TextIn>();
-    text_in_init(*in, source.source());
-    auto reader = std::make_unique<LogReader>();
-    log_reader_init(*reader, *in, ScanFormat::hexadecimal, false);
-    auto hooks = std::make_unique<LookAheadHooks>();
-    look_ahead_init(hooks->look, look_ahead_run_at_once, nullptr, hooks->waker);
-    hooks->reader = reader.get();
-    reader->look_ahead = &hooks->look;
-    in->hooks = ReadHooks{LookAheadHooks::before_read, LookAheadHooks::after_read, hooks.get()};
-    const std::uint32_t first_state = read_log_value(*reader);  // the first read fills the block
-    EXPECT_EQ(first_state, 0u);
-    ASSERT_EQ(hooks->look.state.load(), LookAheadState::done);
-    const PlainLineScan& scan = hooks->look.scan;
-    // Every line past the middle was scanned, up to the block's end.
-    const auto scan_offset = static_cast<std::ptrdiff_t>(hooks->look.origin - TEXT_IN_HEADROOM);
-    const auto lines_before = static_cast<std::size_t>(std::count(log.begin(), log.begin() + scan_offset, '\n'));
-    ASSERT_EQ(scan.lines, 800 - lines_before);
-    for (std::size_t i = 0; i < scan.lines; ++i) hooks->look.scan.values[i] += 0x10000;
-    std::vector<std::uint32_t> values(2000);
-    std::size_t count = 0;
-    while (std::size_t got = read_value_batch(*reader, values.data() + count, 512)) count += got;
-    ASSERT_EQ(count, 798u);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t line = i + 1;  // the first line went to read_log_value
-        SCOPED_TRACE(line);
-        const std::uint32_t text_value =
-            line % 2 == 0 ? static_cast<std::uint32_t>(line / 40 % 3) : 1000u + 37u * static_cast<std::uint32_t>(line);
-        EXPECT_EQ(values[i], line >= lines_before ? text_value + 0x10000 : text_value);
+    for (const unsigned start_sixteenths : {LOOK_AHEAD_HALF, 12u}) {
+        SCOPED_TRACE(start_sixteenths);
+        MemorySource source{log};
+        auto in = std::make_unique<TextIn>();
+        text_in_init(*in, source.source());
+        auto reader = std::make_unique<LogReader>();
+        log_reader_init(*reader, *in, ScanFormat::hexadecimal, false);
+        auto hooks = std::make_unique<LookAheadHooks>();
+        look_ahead_init(hooks->look, look_ahead_run_at_once, nullptr, hooks->waker);
+        hooks->look.start_sixteenths = start_sixteenths;
+        hooks->reader = reader.get();
+        reader->look_ahead = &hooks->look;
+        in->hooks = ReadHooks{LookAheadHooks::before_read, LookAheadHooks::after_read, hooks.get()};
+        const std::uint32_t first_state = read_log_value(*reader);  // the first read fills the block
+        EXPECT_EQ(first_state, 0u);
+        ASSERT_EQ(hooks->look.state.load(), LookAheadState::done);
+        const PlainLineScan& scan = hooks->look.scan;
+        // Every line past the start was scanned, up to the block's end; the start is the first line
+        // start at or past its share of the log.
+        const auto scan_offset = static_cast<std::ptrdiff_t>(hooks->look.origin - TEXT_IN_HEADROOM);
+        const auto share_offset = static_cast<std::ptrdiff_t>(log.size() / 16 * start_sixteenths);
+        EXPECT_GE(scan_offset, share_offset);
+        EXPECT_LE(scan_offset, share_offset + 8);
+        EXPECT_EQ(log[static_cast<std::size_t>(scan_offset - 1)], '\n');
+        const auto lines_before = static_cast<std::size_t>(std::count(log.begin(), log.begin() + scan_offset, '\n'));
+        ASSERT_EQ(scan.lines, 800 - lines_before);
+        for (std::size_t i = 0; i < scan.lines; ++i) hooks->look.scan.values[i] += 0x10000;
+        std::vector<std::uint32_t> values(2000);
+        std::size_t count = 0;
+        while (std::size_t got = read_value_batch(*reader, values.data() + count, 512)) count += got;
+        ASSERT_EQ(count, 798u);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t line = i + 1;  // the first line went to read_log_value
+            SCOPED_TRACE(line);
+            const std::uint32_t text_value =
+                line % 2 == 0 ? static_cast<std::uint32_t>(line / 40 % 3) : 1000u + 37u * static_cast<std::uint32_t>(line);
+            EXPECT_EQ(values[i], line >= lines_before ? text_value + 0x10000 : text_value);
+        }
+        EXPECT_EQ(hooks->look.state.load(), LookAheadState::idle);
     }
-    EXPECT_EQ(hooks->look.state.load(), LookAheadState::idle);
 }
 
 TEST(ByteMasks, PlainAndVectorMasksAgree) {
