@@ -60,8 +60,9 @@ void look_ahead_run_at_once(LookAhead& look, void* context);
 void look_ahead_retire(LookAhead& look);
 
 // After a block is read: the back of the block, from the first line start past its middle (or the
-// point that start_sixteenths sets), is copied and posted for conversion. Not in long mode: there a line of four hex digits
-// converts about as fast as it is taken from a scan, and the scan only made the pass slower.
+// point that start_sixteenths sets), is copied and posted for conversion. Not in long mode: there a
+// line of four hex digits converts about as fast as it is taken from a scan, and the scan only made
+// the pass slower.
 void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool long_mode);
 
 // Waits until a posted scan is converted.
