@@ -71,7 +71,11 @@ struct MeasurementVisitor {
 
 // What the two threads share: the ring of record batches, the look-ahead scan, and the bell that the
 // reading thread rings whenever it leaves work for the other one.
-// With a detail file: where the other thread's share of each block starts, in sixteenths.
+// Where the other thread's share of each block starts, in sixteenths: it also applies the records
+// and, with a detail file, renders them, so it converts a little less than half, or a quarter.
+// (Measured: 9 and 10 gave the shortest summary runs for the hex log, 8 and 9 for the decimal one;
+// with a detail file 12 was best, 10, 11, 14 and 15 slower.)
+inline constexpr unsigned LOOK_AHEAD_SUMMARY_SHARE = 9;
 inline constexpr unsigned LOOK_AHEAD_DETAIL_SHARE = 12;
 
 struct SharedWork {
@@ -187,13 +191,11 @@ PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& o
     if (work != nullptr) {
         record_queue_init(work->queue, work->waker);
         work->bell.store(0, std::memory_order_relaxed);
-        // The second thread also converts: without a detail file half of every block; with one, which
-        // it renders, only the last quarter (measured: a quarter gave the shortest runs, an eighth or
-        // three eighths longer ones).
+        // The second thread also converts the back of every block.
         work->looking_ahead = reader.plain_lines_fast;
         look_ahead_init(
             work->look, [](LookAhead&, void* context) { static_cast<SharedWork*>(context)->ring(); }, work.get(), work->waker);
-        work->look.start_sixteenths = detail == nullptr ? LOOK_AHEAD_HALF : LOOK_AHEAD_DETAIL_SHARE;
+        work->look.start_sixteenths = detail == nullptr ? LOOK_AHEAD_SUMMARY_SHARE : LOOK_AHEAD_DETAIL_SHARE;
         try {
             helper = std::thread(second_thread, std::ref(*work), std::ref(visitor));
         } catch (const std::system_error&) {

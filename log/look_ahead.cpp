@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "log/log_reader.h"
+#include "log/digit_values.h"
 #include "log/plain_lines.h"
 #include "platform/spin_wait.h"
 
@@ -14,15 +16,27 @@ namespace cycalc {
 
 void scan_plain_lines(PlainLineScan& scan) {
     scan.lines = 0;
-    const ScanFormat format = scan.format;
-    for_each_plain_line(scan.text, 0, scan.length, [&](std::size_t line, std::size_t length, std::size_t next) {
-        std::uint32_t value;
-        if (scan.lines == LOOK_AHEAD_LINES || !convert_plain_line(format, scan.text + line, length, value)) return false;
-        scan.values[scan.lines] = value;
-        scan.ends[scan.lines] = static_cast<std::uint32_t>(next);
-        ++scan.lines;
-        return true;
-    });
+    const auto take = [&scan](auto format_constant) {
+        constexpr ScanFormat FORMAT = decltype(format_constant)::value;
+        return [&scan](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
+            std::uint32_t value;
+            if (scan.lines == LOOK_AHEAD_LINES ||
+                !convert_plain_line_from_digit_values<FORMAT>(scan.text + line, length, values_end, value)) {
+                return false;
+            }
+            scan.values[scan.lines] = value;
+            scan.ends[scan.lines] = static_cast<std::uint32_t>(next);
+            ++scan.lines;
+            return true;
+        };
+    };
+    if (scan.format == ScanFormat::hexadecimal) {
+        for_each_plain_line<true>(scan.text, 0, scan.length, scan.format,
+                                  take(std::integral_constant<ScanFormat, ScanFormat::hexadecimal>{}));
+    } else {
+        for_each_plain_line<true>(scan.text, 0, scan.length, scan.format,
+                                  take(std::integral_constant<ScanFormat, ScanFormat::decimal>{}));
+    }
 }
 
 void look_ahead_init(LookAhead& look, void (*run)(LookAhead&, void*), void* context, Waker& waker) {
