@@ -72,7 +72,8 @@ inline constexpr auto DIGIT_BYTES = [] {
 // is false. The character after the text is its line's CR or LF (so a text of one
 // character has no 0x).
 //   hexadecimal ("0x00C8", 6) -> 0xc8      decimal ("0x10", 4) -> 10      (" 12", 3) -> false
-template <ScanFormat FORMAT>
+// Long mode's halves take at most MAX_DIGITS = 4 hex digits.
+template <ScanFormat FORMAT, std::size_t MAX_DIGITS = FORMAT == ScanFormat::hexadecimal ? 8 : 9>
 CYCALC_ALWAYS_INLINE bool convert_plain_line_from_digit_values(const char* text, std::size_t length,
                                                                const std::uint8_t* values_end, std::uint32_t& value) {
     constexpr std::uint64_t HIGH_NIBBLES = 0xf0f0f0f0f0f0f0f0ULL;
@@ -80,7 +81,7 @@ CYCALC_ALWAYS_INLINE bool convert_plain_line_from_digit_values(const char* text,
     // without a branch, since lines with and without it may alternate.
     const bool prefix = (load_little_endian16(text) | 0x2000) == 0x7830;
     const std::size_t digits = length - (prefix ? 2 : 0);
-    constexpr std::size_t MAX_DIGITS = FORMAT == ScanFormat::hexadecimal ? 8 : 9;
+    static_assert(MAX_DIGITS >= 1 && MAX_DIGITS <= (FORMAT == ScanFormat::hexadecimal ? 8 : 9));
     if (digits - 1 > MAX_DIGITS - 1) return false;  // also for no digit at all
     // The values of the last eight characters, the first of them in the lowest byte; those before
     // the digits cleared, so that they count as leading zeros.

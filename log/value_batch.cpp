@@ -33,12 +33,14 @@ struct LongBatchBuilder {
     std::uint32_t low;       // the low half waiting for its high half
 
     // A line converted here; false when it is no plain line of its place, or the batch is full.
-    CYCALC_ALWAYS_INLINE bool convert(const char* text, std::size_t length, std::size_t next) {
+    // The low line is 0x and four hex digits, the high line one to four after an optional 0x.
+    CYCALC_ALWAYS_INLINE bool convert(const char* text, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
         std::uint32_t value;
         if ((lines & 1) == 0) {
-            if (!convert_plain_low_half(text, length, low)) return false;
+            if (length != 6 || !convert_plain_line_from_digit_values<ScanFormat::hexadecimal, 4>(text, length, values_end, low))
+                return false;
         } else {
-            if (!convert_plain_high_half(text, length, value)) return false;
+            if (!convert_plain_line_from_digit_values<ScanFormat::hexadecimal, 4>(text, length, values_end, value)) return false;
             values[count++] = value << 16 | low;
         }
         if (++lines == 4) {
@@ -91,10 +93,10 @@ namespace {
 std::size_t read_long_value_batch(LogReader& reader, std::uint32_t* values, std::size_t capacity) {
     TextIn& in = *reader.log;
     LongBatchBuilder batch{values, capacity - capacity % 2, 0, 0, 0, in.pos, 0};
-    for_each_plain_line<false>(in.buffer, in.pos, in.end, ScanFormat::hexadecimal,
-                               [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t*) {
-                                   return batch.convert(in.buffer + line, length, next);
-                               });
+    for_each_plain_line<true>(in.buffer, in.pos, in.end, ScanFormat::hexadecimal,
+                              [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
+                                  return batch.convert(in.buffer + line, length, next, values_end);
+                              });
     in.pos = batch.record_end;
     return batch.whole;
 }
