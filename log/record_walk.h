@@ -3,6 +3,7 @@
 // pass and the plot both walk a log this way; what they do with each record is theirs.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -28,15 +29,24 @@ PassOutcome walk_log_records(LogReader& reader, std::uint32_t& current_state, Vi
     read_log_value(reader);  // the first record's cycles are counted nowhere
     if (reader.end_of_input) return PassOutcome::complete;
     std::uint32_t batch[VALUE_BATCH];
+    // Records left to the line reads before the batch read is tried again: after each try that
+    // found no plain record, twice as many (up to 64), so that a log of lines that are never plain
+    // (empty ones, or one without LF) is not scanned in vain before every record.
+    unsigned line_read_records = 0;
+    unsigned after_miss = 0;
     while (!reader.log->eof) {
         // Whole records straight from the block where its lines are plain; the line reads otherwise.
-        if (reader.plain_lines_fast) {
+        if (reader.plain_lines_fast && line_read_records == 0) {
             const std::size_t count = read_value_batch(reader, batch, VALUE_BATCH);
             if (count != 0) {
+                after_miss = 0;
                 current_state = visitor.records(current_state, batch, count);
                 continue;
             }
+            after_miss = after_miss == 0 ? 1 : std::min(2 * after_miss, 64u);
+            line_read_records = after_miss;
         }
+        if (line_read_records != 0) --line_read_records;
         const std::uint32_t next_state = read_log_value(reader);
         const std::uint32_t cycles = read_log_value(reader);
         if (reader.end_of_input) break;
