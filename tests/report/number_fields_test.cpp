@@ -141,6 +141,30 @@ TEST(FormatSciInteger, AgreesWithTheGeneralFieldOnEveryShape) {
     }
 }
 
+// The quotient by a power of ten in double precision is the integer quotient: on both sides of
+// multiples of the power, where the true quotient is an integer or just below one, up to 2^52 and past.
+TEST(FormatSciInteger, QuotientByAPowerOfTenIsExact) {
+    using sci_integer_detail::divide_by_power_of_ten;
+    using sci_integer_detail::POWERS;
+    std::mt19937_64 random(9);
+    for (unsigned k = 0; k < POWERS.size(); ++k) {
+        const std::uint64_t unit = POWERS[k];
+        for (int i = 0; i < 20000; ++i) {
+            // A multiple of the unit below 2^53 (past 2^52 too), and its neighbours.
+            const std::uint64_t limit = (std::uint64_t{1} << (52 + random() % 2)) / unit;
+            if (limit == 0) break;
+            const std::uint64_t multiple = (random() % limit + 1) * unit;
+            for (std::uint64_t v : {multiple - 1, multiple, multiple + 1, multiple + unit / 2, multiple + unit - 1}) {
+                if (v < unit) continue;
+                ASSERT_EQ(divide_by_power_of_ten(v, k), v / unit) << v << " / 10^" << k;
+            }
+        }
+        for (std::uint64_t v : {unit, (std::uint64_t{1} << 52) - 1, std::uint64_t{1} << 52, ~std::uint64_t{0}}) {
+            if (v >= unit) ASSERT_EQ(divide_by_power_of_ten(v, k), v / unit) << v << " / 10^" << k;
+        }
+    }
+}
+
 TEST(IntegerFields, WorkedValues) {
     const struct {
         std::uint32_t value;
