@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "driver/read_ahead.h"
 #include "driver/record_queue.h"
 #include "log/look_ahead.h"
 #include "platform/spin_wait.h"
@@ -71,19 +72,19 @@ struct MeasurementVisitor {
 
 // What the two threads share: the ring of record batches, the look-ahead scan, and the bell that the
 // reading thread rings whenever it leaves work for the other one.
-// Where the other thread's share of each block starts, in sixteenths: it also applies the records
-// and, with a detail file, renders them, so it converts a little less than half, or a quarter.
-// (Measured: 9 and 10 gave the shortest summary runs for the hex log, 8 and 9 for the decimal one;
-// with a detail file 12 was best, 10, 11, 14 and 15 slower.)
-inline constexpr unsigned LOOK_AHEAD_SUMMARY_SHARE = 9;
-inline constexpr unsigned LOOK_AHEAD_DETAIL_SHARE = 12;
+// Without a detail file: where the other thread's share of each block starts, in sixteenths. It
+// also reads the file ahead and applies the records, so it converts less than half. (Measured with
+// the read ahead: 11 gave the shortest runs for all four benchmark logs, 10 and 12 longer ones.)
+inline constexpr unsigned LOOK_AHEAD_SUMMARY_SHARE = 11;
 
 struct SharedWork {
     RecordQueue queue;
     alignas(64) std::atomic<std::uint32_t> bell;
     LookAhead look;
+    ReadAhead ahead;
     Waker waker;         // for every wait of either thread
     bool looking_ahead;  // the second thread also converts the back of every block
+    bool reading_ahead;  // the second thread also reads the next block of the file
 
     void ring() {
         bell.fetch_add(1, std::memory_order_release);
@@ -167,6 +168,7 @@ void second_thread(SharedWork& work, MeasurementVisitor& visitor) {
     for (;;) {
         const std::uint32_t seen = work.bell.load(std::memory_order_acquire);
         if (work.looking_ahead && look_ahead_run(work.look)) continue;
+        if (work.reading_ahead && read_ahead_run(work.ahead)) continue;
         if (const RecordBatch* batch = record_queue_oldest(work.queue)) {
             std::uint32_t state = batch->current_state;
             if (batch->count != 0) state = visitor.records(state, batch->values, batch->count);
@@ -191,11 +193,19 @@ PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& o
     if (work != nullptr) {
         record_queue_init(work->queue, work->waker);
         work->bell.store(0, std::memory_order_relaxed);
-        // The second thread also converts the back of every block.
-        work->looking_ahead = reader.plain_lines_fast;
+        // Besides the records, the second thread reads a regular file one block ahead, so that the
+        // reading thread copies each block from memory. (Not a pipe, whose read may wait: the second
+        // thread must stay free to write the summary lines of what was read before.) Without a
+        // detail file it also converts the back of every block; with one it renders the detail
+        // lines instead (measured: any share of the conversions made it the slower thread).
+        work->reading_ahead = !reader.log->source_may_wait;
+        read_ahead_init(
+            work->ahead, reader.log->source, work->waker, [](void* context) { static_cast<SharedWork*>(context)->ring(); },
+            work.get());
+        work->looking_ahead = detail == nullptr && reader.plain_lines_fast;
         look_ahead_init(
             work->look, [](LookAhead&, void* context) { static_cast<SharedWork*>(context)->ring(); }, work.get(), work->waker);
-        work->look.start_sixteenths = detail == nullptr ? LOOK_AHEAD_SUMMARY_SHARE : LOOK_AHEAD_DETAIL_SHARE;
+        work->look.start_sixteenths = LOOK_AHEAD_SUMMARY_SHARE;
         try {
             helper = std::thread(second_thread, std::ref(*work), std::ref(visitor));
         } catch (const std::system_error&) {
@@ -207,6 +217,7 @@ PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& o
     QueueingVisitor queueing{*work, reader, nullptr};
     TextIn& log = *reader.log;
     if (work->looking_ahead) reader.look_ahead = &work->look;
+    if (work->reading_ahead) log.source = read_ahead_source(work->ahead);
     log.hooks = ReadHooks{[](void* context) { static_cast<QueueingVisitor*>(context)->before_read(); },
                           [](void* context) { static_cast<QueueingVisitor*>(context)->after_read(); }, &queueing};
     const PassOutcome outcome = walk_log_records(reader, state.current_state, queueing);
@@ -214,6 +225,7 @@ PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& o
     reader.look_ahead = nullptr;
     queueing.finish(state.current_state);
     helper.join();
+    log.source = work->ahead.file;
     return outcome;
 }
 

@@ -259,16 +259,22 @@ TEST(MeasurementPass, TwoThreadsWriteWhatOneWrites) {
             SCOPED_TRACE(::testing::Message() << "change " << change << " shape " << shape);
             const PassResult one = run_pass(log, ScanFormat::hexadecimal, false, PassThreads::one);
             for (std::size_t piece : {std::string::npos, std::size_t{4093}}) {
-                MemorySource source{log, piece};
-                const PassResult two = run_pass(source, ScanFormat::hexadecimal, false, true, PassThreads::two);
-                ASSERT_EQ(two.summary, one.summary);
-                ASSERT_EQ(two.detail, one.detail);
-                EXPECT_EQ(two.state.stats.sample_count, one.state.stats.sample_count);
-                // Without a detail file the second thread also converts the back half of each block.
-                MemorySource again{log, piece};
-                const PassResult summary_only = run_pass(again, ScanFormat::hexadecimal, false, true, PassThreads::two, false);
-                ASSERT_EQ(summary_only.summary, one.summary);
-                EXPECT_EQ(summary_only.detail, "");
+                // As from a pipe, and as from a file, which the second thread reads ahead.
+                for (const bool may_wait : {true, false}) {
+                    SCOPED_TRACE(::testing::Message() << "piece " << piece << (may_wait ? " pipe" : " file"));
+                    MemorySource source{log, piece};
+                    const PassResult two =
+                        run_pass(source, ScanFormat::hexadecimal, false, true, PassThreads::two, true, may_wait);
+                    ASSERT_EQ(two.summary, one.summary);
+                    ASSERT_EQ(two.detail, one.detail);
+                    EXPECT_EQ(two.state.stats.sample_count, one.state.stats.sample_count);
+                    // Without a detail file the second thread also converts the back of each block.
+                    MemorySource again{log, piece};
+                    const PassResult summary_only =
+                        run_pass(again, ScanFormat::hexadecimal, false, true, PassThreads::two, false, may_wait);
+                    ASSERT_EQ(summary_only.summary, one.summary);
+                    EXPECT_EQ(summary_only.detail, "");
+                }
             }
         }
     }

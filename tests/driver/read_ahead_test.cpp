@@ -1,0 +1,122 @@
+// Reading a file one block ahead on another thread: the same bytes, errors and end as reading it.
+#include "driver/read_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/memory_io.h"
+
+namespace cycalc {
+namespace {
+
+using testing::MemorySource;
+
+// What the reads of a source returned, in order: the bytes, and the result of the last read.
+struct ReadTrace {
+    std::string bytes;
+    std::vector<long> results;
+};
+
+// Reads `source` until it returns 0 or -1, `size` bytes at a time.
+ReadTrace read_all(ByteSource source, std::size_t size) {
+    ReadTrace trace;
+    std::vector<char> buffer(size);
+    for (;;) {
+        const long got = source.read(source.context, buffer.data(), size);
+        trace.results.push_back(got);
+        if (got <= 0) return trace;
+        trace.bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+}
+
+// Counts the reads of a source.
+struct CountingSource {
+    ByteSource inner;
+    int reads = 0;
+    static long read(void* context, char* buffer, std::size_t size) {
+        auto& self = *static_cast<CountingSource*>(context);
+        ++self.reads;
+        return self.inner.read(self.inner.context, buffer, size);
+    }
+    ByteSource source() { return ByteSource{read, this}; }
+};
+
+// The second thread's part: reads ahead whenever it may, until told to stop.
+struct Helper {
+    ReadAhead& ahead;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    explicit Helper(ReadAhead& a) : ahead(a) {
+        thread = std::thread([this] {
+            while (!stop.load()) {
+                if (!read_ahead_run(ahead)) std::this_thread::yield();
+            }
+        });
+    }
+    ~Helper() {
+        stop.store(true);
+        thread.join();
+    }
+};
+
+// Logs of several blocks, in whole reads and in short ones, ending at their end or at a read error
+// (at a block's edge, inside one, at the first byte); the reads ahead give what the reads give.
+TEST(ReadAhead, GivesWhatTheFileGivesInTheSameOrder) {
+    std::string data;
+    for (std::size_t i = 0; i < 3 * TEXT_IN_BLOCK + 777; ++i) data += static_cast<char>('a' + i * 7 % 26);
+    for (const std::size_t piece : {std::string::npos, std::size_t{4093}}) {
+        for (const std::size_t fail_at : {std::string::npos, TEXT_IN_BLOCK, TEXT_IN_BLOCK + 5, std::size_t{0}}) {
+            for (const bool with_helper : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "piece " << piece << " fail at " << fail_at << " helper " << with_helper);
+                MemorySource direct{data, piece, fail_at};
+                CountingSource direct_reads{direct.source()};
+                const ReadTrace expected = read_all(direct_reads.source(), TEXT_IN_BLOCK);
+                MemorySource file{data, piece, fail_at};
+                CountingSource file_reads{file.source()};
+                auto ahead = std::make_unique<ReadAhead>();
+                Waker waker;
+                std::atomic<int> wanted{0};
+                read_ahead_init(
+                    *ahead, file_reads.source(), waker, [](void* c) { ++*static_cast<std::atomic<int>*>(c); }, &wanted);
+                ReadTrace got;
+                if (with_helper) {
+                    Helper helper(*ahead);
+                    got = read_all(read_ahead_source(*ahead), TEXT_IN_BLOCK);
+                } else {
+                    got = read_all(read_ahead_source(*ahead), TEXT_IN_BLOCK);
+                }
+                EXPECT_EQ(got.bytes, expected.bytes);
+                EXPECT_EQ(got.results, expected.results);
+                // The reading thread asked for a read ahead after every block but the last.
+                EXPECT_EQ(wanted.load(), static_cast<int>(expected.results.size()) - 1);
+                // Nothing was read past the end or the error: the file saw the same reads.
+                EXPECT_EQ(file.served, direct.served);
+                EXPECT_EQ(file_reads.reads, direct_reads.reads);
+            }
+        }
+    }
+}
+
+// Reads smaller than what was read ahead take it in parts.
+TEST(ReadAhead, HandsOutABlockInParts) {
+    std::string data(TEXT_IN_BLOCK + 100, 'x');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('0' + i % 10);
+    MemorySource file{data};
+    auto ahead = std::make_unique<ReadAhead>();
+    Waker waker;
+    read_ahead_init(
+        *ahead, file.source(), waker, [](void*) {}, nullptr);
+    ASSERT_TRUE(read_ahead_run(*ahead));
+    EXPECT_FALSE(read_ahead_run(*ahead));  // one block at a time
+    const ReadTrace got = read_all(read_ahead_source(*ahead), 1000);
+    EXPECT_EQ(got.bytes, data);
+    EXPECT_EQ(got.results.front(), 1000);
+    EXPECT_EQ(got.results.back(), 0);
+}
+
+}  // namespace
+}  // namespace cycalc
