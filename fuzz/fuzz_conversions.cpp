@@ -1,5 +1,5 @@
 // Fuzz target: the hexadecimal and decimal conversions and the long-mode join against a slow model
-// built on the C library's strtoull.
+// built on the C library's strtoull; the conversion from digit values against the plain one.
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "log/conversions.h"
+#include "log/digit_values.h"
 #include "log/log_reader.h"
 #include "support/memory_io.h"
 
@@ -57,6 +58,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t value = 0;
     if (convert_plain_hexadecimal(padded, plain_length, value)) require(value == model(padded, 16));
     if (convert_plain_decimal(padded, plain_length, value)) require(value == model(padded, 10));
+    // The batch read's conversion from the digit values of a line (followed by its LF) takes the
+    // same lines as the plain conversion of a line, with the same value.
+    {
+        char line[48] = {};
+        std::memcpy(line + 16, text.data(), plain_length);
+        line[16 + plain_length] = '\n';
+        std::uint8_t values[48];
+        for (const ScanFormat format : {ScanFormat::hexadecimal, ScanFormat::decimal}) {
+            for (std::size_t i = 0; i < 48; i += 16) digit_values(line + i, format, values + i);
+            std::uint32_t plain = 0;
+            std::uint32_t from_values = 0;
+            const bool plain_taken = convert_plain_line(format, line + 16, plain_length, plain);
+            const bool values_taken = format == ScanFormat::hexadecimal
+                                          ? convert_plain_line_from_digit_values<ScanFormat::hexadecimal>(
+                                                line + 16, plain_length, values + 16 + plain_length, from_values)
+                                          : convert_plain_line_from_digit_values<ScanFormat::decimal>(
+                                                line + 16, plain_length, values + 16 + plain_length, from_values);
+            require(plain_taken == values_taken && (!plain_taken || plain == from_values));
+        }
+    }
 
     // Long mode: two lines of at most 17 characters without CR, LF or Ctrl-Z, joined as text.
     std::string clean;

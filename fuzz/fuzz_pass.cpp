@@ -23,6 +23,8 @@ struct PassRun {
 
 PassRun run(const std::string& log, std::size_t piece, ScanFormat format, bool long_mode, bool with_detail,
             bool plain_lines_fast = true) {
+    // Whole, as from a regular file (which the second thread reads ahead); in pieces, as from a pipe.
+    const bool from_file = piece == std::string::npos;
     // The streams are large: made once, initialised for every run.
     static const auto in = std::make_unique<TextIn>();
     static const auto reader = std::make_unique<LogReader>();
@@ -30,6 +32,7 @@ PassRun run(const std::string& log, std::size_t piece, ScanFormat format, bool l
     static const auto detail = std::make_unique<TextOut>();
     testing::MemorySource source{log, piece};
     text_in_init(*in, source.source());
+    in->source_may_wait = !from_file;
     log_reader_init(*reader, *in, format, long_mode);
     reader->plain_lines_fast = plain_lines_fast;
     testing::MemorySink summary_sink;
@@ -37,8 +40,8 @@ PassRun run(const std::string& log, std::size_t piece, ScanFormat format, bool l
     text_out_init(*out, summary_sink.sink(), false);
     text_out_init(*detail, detail_sink.sink(), false);
     PassState state{};
-    // The fast paths on two threads (without a detail file the second one converts half of every
-    // block); the reference on one.
+    // The fast paths on two threads (the second one also reads a file ahead and, without a detail
+    // file, converts the back of every block); the reference on one.
     const PassThreads threads = plain_lines_fast ? PassThreads::two : PassThreads::one;
     const PassOutcome outcome = run_measurement_pass(*reader, state, *out, with_detail ? detail.get() : nullptr, threads);
     if (!text_out_flush(*out) || !text_out_flush(*detail)) std::abort();
