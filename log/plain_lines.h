@@ -54,7 +54,9 @@ CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t fr
             std::size_t text_end = feed;
             if (text_end > line && buffer[text_end - 1] == '\r') --text_end;
             const std::size_t length = text_end - line;
-            if (length > TEXT_IN_PLAIN_LINE_MAX || !take(line, length, feed + 1, window + 64 + (text_end - chunk))) return;
+            // The text may end one byte before the chunk (its CR there, its LF first in the chunk).
+            const std::uint8_t* const values_end = window + (text_end + 64 - chunk);
+            if (length > TEXT_IN_PLAIN_LINE_MAX || !take(line, length, feed + 1, values_end)) return;
             line = feed + 1;
         }
         if (stops != 0) return;
