@@ -78,13 +78,13 @@ struct MeasurementVisitor {
 inline constexpr unsigned LOOK_AHEAD_SUMMARY_SHARE = 11;
 
 struct SharedWork {
-    RecordQueue queue;
     alignas(64) std::atomic<std::uint32_t> bell;
-    LookAhead look;
-    ReadAhead ahead;
-    Waker waker;         // for every wait of either thread
     bool looking_ahead;  // the second thread also converts the back of every block
     bool reading_ahead;  // the second thread also reads the next block of the file
+    Waker waker;         // for every wait of either thread
+    LookAhead look;
+    ReadAhead ahead;
+    RecordQueue queue;
 
     void ring() {
         bell.fetch_add(1, std::memory_order_release);
