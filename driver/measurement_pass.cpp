@@ -70,13 +70,13 @@ struct MeasurementVisitor {
     void last_run_ends(std::uint32_t state) { close_run(state); }
 };
 
-// What the two threads share: the ring of record batches, the look-ahead scan, and the bell that the
-// reading thread rings whenever it leaves work for the other one.
 // Without a detail file: where the other thread's share of each block starts, in sixteenths. It
 // also reads the file ahead and applies the records, so it converts less than half. (Measured with
 // the read ahead: 11 gave the shortest runs for all four benchmark logs, 10 and 12 longer ones.)
 inline constexpr unsigned LOOK_AHEAD_SUMMARY_SHARE = 11;
 
+// What the two threads share: the ring of record batches, the look-ahead scan, the read ahead, and
+// the bell that the reading thread rings whenever it leaves work for the other one.
 struct SharedWork {
     alignas(64) std::atomic<std::uint32_t> bell;
     bool looking_ahead;  // the second thread also converts the back of every block

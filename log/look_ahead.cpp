@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 #include "log/log_reader.h"
 #include "log/digit_values.h"
@@ -14,28 +13,32 @@
 
 namespace cycalc {
 
+namespace {
+
+template <ScanFormat FORMAT>
+void scan_lines_in(PlainLineScan& scan) {
+    for_each_plain_line(scan.text, 0, scan.length, FORMAT,
+                        [&scan](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
+                            std::uint32_t value;
+                            if (scan.lines == LOOK_AHEAD_LINES ||
+                                !convert_plain_line_from_digit_values<FORMAT>(scan.text + line, length, values_end, value)) {
+                                return false;
+                            }
+                            scan.values[scan.lines] = value;
+                            scan.ends[scan.lines] = static_cast<std::uint32_t>(next);
+                            ++scan.lines;
+                            return true;
+                        });
+}
+
+}  // namespace
+
 void scan_plain_lines(PlainLineScan& scan) {
     scan.lines = 0;
-    const auto take = [&scan](auto format_constant) {
-        constexpr ScanFormat FORMAT = decltype(format_constant)::value;
-        return [&scan](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
-            std::uint32_t value;
-            if (scan.lines == LOOK_AHEAD_LINES ||
-                !convert_plain_line_from_digit_values<FORMAT>(scan.text + line, length, values_end, value)) {
-                return false;
-            }
-            scan.values[scan.lines] = value;
-            scan.ends[scan.lines] = static_cast<std::uint32_t>(next);
-            ++scan.lines;
-            return true;
-        };
-    };
     if (scan.format == ScanFormat::hexadecimal) {
-        for_each_plain_line<true>(scan.text, 0, scan.length, scan.format,
-                                  take(std::integral_constant<ScanFormat, ScanFormat::hexadecimal>{}));
+        scan_lines_in<ScanFormat::hexadecimal>(scan);
     } else {
-        for_each_plain_line<true>(scan.text, 0, scan.length, scan.format,
-                                  take(std::integral_constant<ScanFormat, ScanFormat::decimal>{}));
+        scan_lines_in<ScanFormat::decimal>(scan);
     }
 }
 

@@ -19,26 +19,24 @@ namespace cycalc {
 // Calls take(start, length, next, values_end) for each complete line from `from` on, in order, while
 // it returns true: `start` is the line's first byte, `length` the count of its characters before the
 // CR LF or LF, `next` the start of the line after it, `values_end` the digit value (in `format`) of
-// the character after the text, with those of the line's characters and of at least 9 in all before it
-// (only with DIGIT_VALUES; without, it points at no defined value). The walk ends before the first line that holds a
+// the character after the text, with those of the line's characters and of at least 9 in all before it.
+// The walk ends before the first line that holds a
 // Ctrl-Z, a NUL or a CR other than one right before its LF, before a line of more than
 // TEXT_IN_PLAIN_LINE_MAX characters, and at `end`: a line without its LF before `end` is not taken. The 64 bytes from every
 // 64-byte step past `from` must be readable, and one more.
 //   "0x1\n0x22\r\n0x3" -> (0, 3, 4), (4, 4, 10)          "0x1\n0\x1a\n0x2\n" -> (0, 3, 4)
-template <bool DIGIT_VALUES, typename Take>
+template <typename Take>
 CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t from, std::size_t end, ScanFormat format,
                                               Take&& take) {
     // The digit values of this chunk (from 64 on) and of the last 16 bytes before it (from 48 on): a
     // plain line that ends in this chunk has its digits at most 10 characters before it.
     alignas(16) std::uint8_t window[128];
-    if constexpr (DIGIT_VALUES) std::memset(window + 112, NO_DIGIT, 16);  // before `from`: loaded, never used
-    std::size_t line = from;                                              // where the next line starts
+    std::memset(window + 112, NO_DIGIT, 16);  // before `from`: loaded, never used
+    std::size_t line = from;                  // where the next line starts
     for (std::size_t chunk = from; chunk < end; chunk += 64) {
         const ByteMasks masks = byte_masks(buffer + chunk);
-        if constexpr (DIGIT_VALUES) {
-            std::memcpy(window + 48, window + 112, 16);
-            for (std::size_t i = 0; i < 64; i += 16) digit_values(buffer + chunk + i, format, window + 64 + i);
-        }
+        std::memcpy(window + 48, window + 112, 16);
+        for (std::size_t i = 0; i < 64; i += 16) digit_values(buffer + chunk + i, format, window + 64 + i);
         const std::size_t left = end - chunk;
         const std::uint64_t inside = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
         const std::uint64_t feeds = masks.line_feeds & inside;

@@ -93,10 +93,10 @@ namespace {
 std::size_t read_long_value_batch(LogReader& reader, std::uint32_t* values, std::size_t capacity) {
     TextIn& in = *reader.log;
     LongBatchBuilder batch{values, capacity - capacity % 2, 0, 0, 0, in.pos, 0};
-    for_each_plain_line<true>(in.buffer, in.pos, in.end, ScanFormat::hexadecimal,
-                              [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
-                                  return batch.convert(in.buffer + line, length, next, values_end);
-                              });
+    for_each_plain_line(in.buffer, in.pos, in.end, ScanFormat::hexadecimal,
+                        [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
+                            return batch.convert(in.buffer + line, length, next, values_end);
+                        });
     in.pos = batch.record_end;
     return batch.whole;
 }
@@ -123,17 +123,17 @@ std::size_t read_line_value_batch(LogReader& reader, std::uint32_t* values, std:
         // The scan starts at a line start: the lines before it end before it.
         const std::size_t end = scanning ? look->origin : in.end;
         bool batch_full = false;
-        for_each_plain_line<true>(
-            in.buffer, last, end, FORMAT,
-            [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
-                std::uint32_t value;
-                if (!convert_plain_line_from_digit_values<FORMAT>(in.buffer + line, length, values_end, value)) return false;
-                values[count++] = value;
-                before_last = last;
-                last = next;
-                batch_full = count == even_capacity;
-                return !batch_full;
-            });
+        for_each_plain_line(in.buffer, last, end, FORMAT,
+                            [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
+                                std::uint32_t value;
+                                if (!convert_plain_line_from_digit_values<FORMAT>(in.buffer + line, length, values_end, value))
+                                    return false;
+                                values[count++] = value;
+                                before_last = last;
+                                last = next;
+                                batch_full = count == even_capacity;
+                                return !batch_full;
+                            });
         if (batch_full || !scanning || last != look->origin) break;
     }
     in.pos = count % 2 == 0 ? last : before_last;
