@@ -12,8 +12,8 @@
 #include "driver/read_ahead.h"
 #include "driver/record_queue.h"
 #include "log/look_ahead.h"
+#include "platform/portable.h"
 #include "platform/spin_wait.h"
-
 #include "report/mips.h"
 #include "report/report_lines.h"
 
@@ -33,32 +33,55 @@ struct MeasurementVisitor {
         write_summary_line(out, state, stats.mips_sum, stats.mips_peak);
     }
 
+    // The run's statistics as three values, not as the struct: the records' loop then keeps them in
+    // three registers (as a struct the compiler packs two of them into one vector register and
+    // unpacks them for every record).
+    CYCALC_NOINLINE void close_run(std::uint32_t state, float sample_count, float mips_sum, float mips_peak) {
+        stats.sample_count = sample_count;
+        stats.mips_sum = mips_sum;
+        stats.mips_peak = mips_peak;
+        close_run(state);
+    }
+
     // Records in turn, state ID and cycle count alternating in `values`; returns the state of the run
-    // in progress after them. The statistics are held in locals meanwhile.
+    // in progress after them.
     std::uint32_t records(std::uint32_t current_state, const std::uint32_t* values, std::size_t count) {
-        RunStats run = stats;
+        return detail != nullptr ? records_of<true>(current_state, values, count)
+                                 : records_of<false>(current_state, values, count);
+    }
+
+    // The loop for either case, so that the summary path's loop holds no detail branch. The
+    // statistics are held in locals meanwhile.
+    template <bool DETAIL>
+    std::uint32_t records_of(std::uint32_t current_state, const std::uint32_t* values, std::size_t count) {
+        float sample_count = stats.sample_count;
+        float mips_sum = stats.mips_sum;
+        float mips_peak = stats.mips_peak;
         for (std::size_t i = 0; i < count; i += 2) {
             const std::uint32_t next_state = values[i];
             const std::uint32_t cycles = values[i + 1];
             // The state written is the one before this record is applied.
-            if (detail != nullptr) {
+            if constexpr (DETAIL) {
                 if (start.state != current_state) detail_line_start(start, current_state);
                 write_detail_line(*detail, start, cycles, exact_mips(cycles));
             }
             // The exact product rounded once to single precision; every later step rounds once too.
-            const auto mips = static_cast<float>(exact_mips(cycles));
+            const float mips = exact_mips_float(cycles);
             if (current_state == next_state) {
-                if (mips > run.mips_peak) run.mips_peak = mips;
-                run.mips_sum = run.mips_sum + mips;
-                run.sample_count = run.sample_count + 1.0f;
+                mips_peak = mips > mips_peak ? mips : mips_peak;
+                mips_sum = mips_sum + mips;
+                sample_count = sample_count + 1.0f;
             } else {
-                stats = run;
-                close_run(current_state);
-                run = RunStats{1.0f, mips, mips};
+                close_run(current_state, sample_count, mips_sum, mips_peak);
+                sample_count = 1.0f;
+                mips_sum = mips;
+                mips_peak = mips;
             }
             current_state = next_state;
         }
-        stats = run;
+        stats.sample_count = sample_count;
+        stats.mips_sum = mips_sum;
+        stats.mips_peak = mips_peak;
         return current_state;
     }
 

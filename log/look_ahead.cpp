@@ -17,18 +17,25 @@ namespace {
 
 template <ScanFormat FORMAT>
 void scan_lines_in(PlainLineScan& scan) {
-    for_each_plain_line(scan.text, 0, scan.length, FORMAT,
-                        [&scan](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
+    // The count in a local: the digit-value stores may alias the struct's fields, which would make
+    // the compiler load and store it for every line.
+    std::size_t lines = 0;
+    const char* const text = scan.text;
+    std::uint32_t* const values = scan.values;
+    std::uint32_t* const ends = scan.ends;
+    for_each_plain_line(text, 0, scan.length, FORMAT,
+                        [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
                             std::uint32_t value;
-                            if (scan.lines == LOOK_AHEAD_LINES ||
-                                !convert_plain_line_from_digit_values<FORMAT>(scan.text + line, length, values_end, value)) {
+                            if (lines == LOOK_AHEAD_LINES ||
+                                !convert_plain_line_from_digit_values<FORMAT>(text + line, length, values_end, value)) {
                                 return false;
                             }
-                            scan.values[scan.lines] = value;
-                            scan.ends[scan.lines] = static_cast<std::uint32_t>(next);
-                            ++scan.lines;
+                            values[lines] = value;
+                            ends[lines] = static_cast<std::uint32_t>(next);
+                            ++lines;
                             return true;
                         });
+    scan.lines = lines;
 }
 
 }  // namespace

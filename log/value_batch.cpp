@@ -122,19 +122,26 @@ std::size_t read_line_value_batch(LogReader& reader, std::uint32_t* values, std:
         }
         // The scan starts at a line start: the lines before it end before it.
         const std::size_t end = scanning ? look->origin : in.end;
-        bool batch_full = false;
-        for_each_plain_line(in.buffer, last, end, FORMAT,
+        // The walk works on copies: the originals' addresses go to take_scanned, which would keep
+        // them in memory, a store and a load per line in the walk's critical path.
+        std::size_t walk_count = count;
+        std::size_t walk_last = last;
+        std::size_t last_start = before_last;
+        const char* const buffer = in.buffer;
+        for_each_plain_line(buffer, last, end, FORMAT,
                             [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
                                 std::uint32_t value;
-                                if (!convert_plain_line_from_digit_values<FORMAT>(in.buffer + line, length, values_end, value))
+                                if (!convert_plain_line_from_digit_values<FORMAT>(buffer + line, length, values_end, value))
                                     return false;
-                                values[count++] = value;
-                                before_last = last;
-                                last = next;
-                                batch_full = count == even_capacity;
-                                return !batch_full;
+                                values[walk_count++] = value;
+                                last_start = line;  // lines follow each other: where the one before ended
+                                walk_last = next;
+                                return walk_count != even_capacity;
                             });
-        if (batch_full || !scanning || last != look->origin) break;
+        count = walk_count;
+        last = walk_last;
+        before_last = last_start;
+        if (count == even_capacity || !scanning || last != look->origin) break;
     }
     in.pos = count % 2 == 0 ? last : before_last;
     return count - count % 2;

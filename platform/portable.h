@@ -17,6 +17,15 @@
 #define CYCALC_ALWAYS_INLINE inline
 #endif
 
+// Kept out of line: a rare step (a run's end) whose code would crowd a hot loop's registers.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define CYCALC_NOINLINE __declspec(noinline)
+#elif defined(__GNUC__) || defined(__clang__)
+#define CYCALC_NOINLINE __attribute__((noinline))
+#else
+#define CYCALC_NOINLINE
+#endif
+
 // SSE2 blocks are compiled where the processor has SSE2 (every x86-64) unless the build asks for the
 // plain paths alone (CYCALC_NO_SIMD). Each such block has a plain twin after it.
 #if !defined(CYCALC_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))

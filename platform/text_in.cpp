@@ -16,10 +16,10 @@ constexpr char CTRL_Z = '\x1a';
 
 bool is_special(char c) { return c == CR || c == CTRL_Z || c == '\0'; }
 
-// The first CR, Ctrl-Z or NUL at or after `from`, or `end`.
-std::size_t find_special(const TextIn& in, std::size_t from) {
+// The first CR, Ctrl-Z or NUL at or after `from` and before `stop`, or `stop`.
+std::size_t find_special(const TextIn& in, std::size_t from, std::size_t stop_at) {
     const char* p = in.buffer + from;
-    const char* const stop = in.buffer + in.end;
+    const char* const stop = in.buffer + stop_at;
 #if defined(CYCALC_SSE2)
     const __m128i cr = _mm_set1_epi8(CR);
     const __m128i ctrl_z = _mm_set1_epi8(CTRL_Z);
@@ -69,6 +69,7 @@ void text_in_init(TextIn& in, ByteSource source) {
     // Loads past the data see defined bytes.
     std::memset(in.buffer, 0, sizeof in.buffer);
     in.pos = in.end = in.special = TEXT_IN_HEADROOM;
+    in.special_is_stretch_end = false;
     in.eof = false;
     in.at_end = false;
     in.error = false;
@@ -97,7 +98,11 @@ long text_in_read_line(TextIn& in, char* line, std::size_t limit) {
     return static_cast<long>(count);
 }
 
-void text_in_rescan(TextIn& in) { in.special = find_special(in, in.pos); }
+void text_in_rescan(TextIn& in) {
+    const std::size_t stop = in.end - in.pos > TEXT_IN_SCAN_STRETCH ? in.pos + TEXT_IN_SCAN_STRETCH : in.end;
+    in.special = find_special(in, in.pos, stop);
+    in.special_is_stretch_end = in.special == stop && stop != in.end;
+}
 
 void text_in_rewind_first_line(TextIn& in, const char* first_line, std::size_t count) {
     // pos never drops below the headroom, so the characters fit in front of it.

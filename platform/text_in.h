@@ -42,6 +42,10 @@ inline constexpr std::size_t TEXT_IN_PLAIN_LOAD = TEXT_IN_PLAIN_LINE_MAX + 1 + 8
 static_assert(TEXT_IN_PADDING >= TEXT_IN_PLAIN_LOAD && TEXT_IN_PADDING >= 16,
               "loads past a line's end must stay within the input buffer's padding");
 
+// How far one search for the special bytes looks: the batch read converts most of a block without
+// it, and its line reads at the block's edges need only the next few lines.
+inline constexpr std::size_t TEXT_IN_SCAN_STRETCH = 4096;
+
 // Below every read position: a rewind puts back fewer than TEXT_IN_HEADROOM characters.
 inline constexpr std::size_t TEXT_IN_NOT_SCANNED = 0;
 
@@ -53,8 +57,11 @@ struct TextIn {
     bool at_end;      // the data has ended (source exhausted, Ctrl-Z met, or a read error)
     bool error;       // the source reported a read error
     // Where the next CR, Ctrl-Z or NUL lies (or `end`): the bytes before it need none of the rules.
-    // TEXT_IN_NOT_SCANNED (below every read position) until the fast way first needs it.
+    // TEXT_IN_NOT_SCANNED (below every read position) until the fast way first needs it. A scan looks
+    // at most TEXT_IN_SCAN_STRETCH bytes ahead; where it found none, `special` is where it stopped
+    // and `special_is_stretch_end` is set.
     std::size_t special;
+    bool special_is_stretch_end;
     Progress* progress;  // told of every block read, when not null
     ReadHooks hooks;
     // A read may wait for a writer (a pipe, a terminal): true unless the source is known to be a
@@ -71,7 +78,7 @@ void text_in_init(TextIn& in, ByteSource source);
 // reported an error.
 long text_in_read_line(TextIn& in, char* line, std::size_t limit);
 
-// Finds the next CR, Ctrl-Z or NUL from the read position on.
+// Finds the next CR, Ctrl-Z or NUL from the read position on, at most TEXT_IN_SCAN_STRETCH bytes on.
 void text_in_rescan(TextIn& in);
 
 // The fast way to the common line: when the next line is complete in the buffer, holds no CR,
@@ -96,6 +103,7 @@ CYCALC_ALWAYS_INLINE const char* text_in_plain_line(TextIn& in, std::size_t& len
         lf = static_cast<std::size_t>(static_cast<const char*>(found) - line);
     }
     // The LF and everything before it must lie before the next special byte (which is at most `end`).
+    if (in.pos + lf >= in.special && in.special_is_stretch_end) text_in_rescan(in);  // then it does, or stops
     if (in.pos + lf >= in.special) {
         // CR LF: the one special byte is a CR right before the LF. The CR is dropped by moving the
         // LF onto it in the buffer (these bytes are never read again).
