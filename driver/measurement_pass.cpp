@@ -249,6 +249,7 @@ PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& o
     queueing.finish(state.current_state);
     helper.join();
     log.source = work->ahead.file;
+    text_in_keep_own_buffer(log);  // the read ahead's buffer goes with it
     return outcome;
 }
 

@@ -24,19 +24,22 @@ struct ReadAhead {
     // only by the thread that holds the state (reading, reader_reads, or full for the reader).
     bool ended;
     long got;            // what the read into `block` returned
-    std::size_t offset;  // bytes of `block` handed out so far
+    std::size_t offset;  // bytes of `block` handed out so far by `read`
     Waker* waker;        // told of every change of `state`
     // Tells the second thread that a block may be read ahead now.
     void (*wanted)(void* context);
     void* context;
-    alignas(64) char block[TEXT_IN_BLOCK];
+    // The buffer read into (at TEXT_IN_HEADROOM): `storage` at first, then whichever buffer the
+    // stream gave for the block it took.
+    char* block;
+    alignas(64) char storage[TEXT_IN_BUFFER];
 };
 
 void read_ahead_init(ReadAhead& ahead, ByteSource file, Waker& waker, void (*wanted)(void*), void* context);
 
 // The source the reading thread's stream reads from instead of `file`: the same bytes, read errors
 // and end of the data, in the same order, each block read ahead where the second thread was there
-// first.
+// first. Its exchange hands a block read ahead over as the stream's buffer, without a copy.
 ByteSource read_ahead_source(ReadAhead& ahead);
 
 // On the second thread: reads the next block when none is held. False when there was nothing to do.

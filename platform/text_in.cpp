@@ -43,7 +43,8 @@ std::size_t find_special(const TextIn& in, std::size_t from, std::size_t stop_at
 bool refill(TextIn& in) {
     if (in.at_end) return false;
     if (in.hooks.before_read != nullptr) in.hooks.before_read(in.hooks.context);
-    const long got = in.source.read(in.source.context, in.buffer + TEXT_IN_HEADROOM, TEXT_IN_BLOCK);
+    const long got = in.source.exchange != nullptr ? in.source.exchange(in.source.context, in.buffer)
+                                                   : in.source.read(in.source.context, in.buffer + TEXT_IN_HEADROOM, TEXT_IN_BLOCK);
     if (got <= 0) {
         in.at_end = true;
         in.error = got < 0;
@@ -67,7 +68,8 @@ void text_in_init(TextIn& in, ByteSource source) {
     in.hooks = ReadHooks{nullptr, nullptr, nullptr};
     in.source_may_wait = true;
     // Loads past the data see defined bytes.
-    std::memset(in.buffer, 0, sizeof in.buffer);
+    in.buffer = in.storage;
+    std::memset(in.storage, 0, sizeof in.storage);
     in.pos = in.end = in.special = TEXT_IN_HEADROOM;
     in.special_is_stretch_end = false;
     in.eof = false;
@@ -102,6 +104,12 @@ void text_in_rescan(TextIn& in) {
     const std::size_t stop = in.end - in.pos > TEXT_IN_SCAN_STRETCH ? in.pos + TEXT_IN_SCAN_STRETCH : in.end;
     in.special = find_special(in, in.pos, stop);
     in.special_is_stretch_end = in.special == stop && stop != in.end;
+}
+
+void text_in_keep_own_buffer(TextIn& in) {
+    if (in.buffer == in.storage) return;
+    std::memcpy(in.storage, in.buffer, sizeof in.storage);
+    in.buffer = in.storage;
 }
 
 void text_in_rewind_first_line(TextIn& in, const char* first_line, std::size_t count) {

@@ -14,9 +14,14 @@ namespace cycalc {
 
 // Where the raw bytes come from: a file descriptor by default, any function in tests.
 // `read` returns the count of bytes stored (0 at the end of the data) or -1 on a read error.
+// `exchange`, where a source has it, is the stream's way to its next block instead: it takes the
+// stream's buffer (TEXT_IN_BUFFER bytes) and puts in its place one whose block (from
+// TEXT_IN_HEADROOM on) holds the next bytes, so that a block read ahead is handed over without a
+// copy; it returns what `read` would, and leaves the buffer where it returns 0 or -1.
 struct ByteSource {
     long (*read)(void* context, char* buffer, std::size_t size);
     void* context;
+    long (*exchange)(void* context, char*& buffer) = nullptr;
 };
 
 // What the reader does around the reads of the source: `before_read` before each one, which may
@@ -46,6 +51,9 @@ static_assert(TEXT_IN_PADDING >= TEXT_IN_PLAIN_LOAD && TEXT_IN_PADDING >= 16,
 // it, and its line reads at the block's edges need only the next few lines.
 inline constexpr std::size_t TEXT_IN_SCAN_STRETCH = 4096;
 
+// The stream's buffer: the room for the rewind, the block, the padding.
+inline constexpr std::size_t TEXT_IN_BUFFER = TEXT_IN_HEADROOM + TEXT_IN_BLOCK + TEXT_IN_PADDING;
+
 // Below every read position: a rewind puts back fewer than TEXT_IN_HEADROOM characters.
 inline constexpr std::size_t TEXT_IN_NOT_SCANNED = 0;
 
@@ -67,7 +75,8 @@ struct TextIn {
     // A read may wait for a writer (a pipe, a terminal): true unless the source is known to be a
     // file whose reads never wait.
     bool source_may_wait;
-    alignas(64) char buffer[TEXT_IN_HEADROOM + TEXT_IN_BLOCK + TEXT_IN_PADDING];
+    char* buffer;  // `storage`, or a buffer that the source's exchange put in its place
+    alignas(64) char storage[TEXT_IN_BUFFER];
 };
 
 void text_in_init(TextIn& in, ByteSource source);
@@ -117,6 +126,10 @@ CYCALC_ALWAYS_INLINE const char* text_in_plain_line(TextIn& in, std::size_t& len
     length = lf + 1;
     return line;
 }
+
+// Moves what the buffer holds back into the stream's own storage, before a source whose exchange
+// put its buffer in place goes away.
+void text_in_keep_own_buffer(TextIn& in);
 
 // Rewinds the stream to its start right after its first line was read: `first_line` holds the
 // `count` characters that read returned (count < TEXT_IN_HEADROOM). They are put back in front of

@@ -33,6 +33,24 @@ ReadTrace read_all(ByteSource source, std::size_t size) {
     }
 }
 
+// The same through the source's exchange, as the stream takes its blocks: the buffer handed back
+// holds the bytes after its headroom, and stays where the exchange gives 0 or -1.
+ReadTrace exchange_all(ByteSource source) {
+    ReadTrace trace;
+    std::vector<char> own(TEXT_IN_BUFFER);
+    char* buffer = own.data();
+    for (;;) {
+        char* const before = buffer;
+        const long got = source.exchange(source.context, buffer);
+        trace.results.push_back(got);
+        if (got <= 0) {
+            EXPECT_EQ(buffer, before);
+            return trace;
+        }
+        trace.bytes.append(buffer + TEXT_IN_HEADROOM, static_cast<std::size_t>(got));
+    }
+}
+
 // Counts the reads of a source.
 struct CountingSource {
     ByteSource inner;
@@ -70,8 +88,11 @@ TEST(ReadAhead, GivesWhatTheFileGivesInTheSameOrder) {
     for (std::size_t i = 0; i < 3 * TEXT_IN_BLOCK + 777; ++i) data += static_cast<char>('a' + i * 7 % 26);
     for (const std::size_t piece : {std::string::npos, std::size_t{4093}}) {
         for (const std::size_t fail_at : {std::string::npos, TEXT_IN_BLOCK, TEXT_IN_BLOCK + 5, std::size_t{0}}) {
-            for (const bool with_helper : {false, true}) {
-                SCOPED_TRACE(::testing::Message() << "piece " << piece << " fail at " << fail_at << " helper " << with_helper);
+            for (const int way : {0, 1, 2, 3}) {
+                const bool with_helper = way % 2 == 1;
+                const bool exchanging = way >= 2;
+                SCOPED_TRACE(::testing::Message() << "piece " << piece << " fail at " << fail_at << " helper " << with_helper
+                                                  << " exchanging " << exchanging);
                 MemorySource direct{data, piece, fail_at};
                 CountingSource direct_reads{direct.source()};
                 const ReadTrace expected = read_all(direct_reads.source(), TEXT_IN_BLOCK);
@@ -82,12 +103,15 @@ TEST(ReadAhead, GivesWhatTheFileGivesInTheSameOrder) {
                 std::atomic<int> wanted{0};
                 read_ahead_init(
                     *ahead, file_reads.source(), waker, [](void* c) { ++*static_cast<std::atomic<int>*>(c); }, &wanted);
+                const auto take_all = [&] {
+                    return exchanging ? exchange_all(read_ahead_source(*ahead)) : read_all(read_ahead_source(*ahead), TEXT_IN_BLOCK);
+                };
                 ReadTrace got;
                 if (with_helper) {
                     Helper helper(*ahead);
-                    got = read_all(read_ahead_source(*ahead), TEXT_IN_BLOCK);
+                    got = take_all();
                 } else {
-                    got = read_all(read_ahead_source(*ahead), TEXT_IN_BLOCK);
+                    got = take_all();
                 }
                 EXPECT_EQ(got.bytes, expected.bytes);
                 EXPECT_EQ(got.results, expected.results);
