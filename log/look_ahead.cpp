@@ -15,6 +15,28 @@ namespace cycalc {
 
 namespace {
 
+// Long mode's lines: each a half of up to four hex digits, marked where it cannot be a low half.
+void scan_halves_in(PlainLineScan& scan) {
+    std::size_t lines = 0;
+    const char* const text = scan.text;
+    std::uint32_t* const values = scan.values;
+    std::uint32_t* const ends = scan.ends;
+    for_each_plain_line(text, 0, scan.length, ScanFormat::hexadecimal,
+                        [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
+                            std::uint32_t half;
+                            if (lines == LOOK_AHEAD_LINES ||
+                                !convert_plain_line_from_digit_values<ScanFormat::hexadecimal, 4>(text + line, length,
+                                                                                                 values_end, half)) {
+                                return false;
+                            }
+                            values[lines] = half | (length == 6 ? 0 : NOT_A_LOW_HALF);
+                            ends[lines] = static_cast<std::uint32_t>(next);
+                            ++lines;
+                            return true;
+                        });
+    scan.lines = lines;
+}
+
 template <ScanFormat FORMAT>
 void scan_lines_in(PlainLineScan& scan) {
     // The count in a local: the digit-value stores may alias the struct's fields, which would make
@@ -42,7 +64,9 @@ void scan_lines_in(PlainLineScan& scan) {
 
 void scan_plain_lines(PlainLineScan& scan) {
     scan.lines = 0;
-    if (scan.format == ScanFormat::hexadecimal) {
+    if (scan.halves) {
+        scan_halves_in(scan);
+    } else if (scan.format == ScanFormat::hexadecimal) {
         scan_lines_in<ScanFormat::hexadecimal>(scan);
     } else {
         scan_lines_in<ScanFormat::decimal>(scan);
@@ -80,7 +104,6 @@ void look_ahead_retire(LookAhead& look) {
 
 void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool long_mode) {
     look_ahead_retire(look);
-    if (long_mode) return;
     const std::size_t middle = in.pos + (in.end - in.pos) / 16 * look.start_sixteenths;
     const void* feed = std::memchr(in.buffer + middle, '\n', in.end - middle);
     if (feed == nullptr) return;
@@ -93,7 +116,8 @@ void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool 
     // The mask loads past the text see defined bytes.
     std::memset(scan.text + length, 0, TEXT_IN_PADDING);
     scan.length = length;
-    scan.format = format;
+    scan.format = long_mode ? ScanFormat::hexadecimal : format;
+    scan.halves = long_mode;
     look.origin = origin;
     look.state.store(LookAheadState::posted, std::memory_order_release);
     look.run(look, look.context);

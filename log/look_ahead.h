@@ -18,9 +18,16 @@ inline constexpr unsigned LOOK_AHEAD_HALF = 8;
 inline constexpr std::size_t LOOK_AHEAD_LINES = 12288;
 
 // The plain lines of `text` from its start, converted as the batch read converts them: their
-// values, and where each ends (just past its LF, counted from the start of `text`).
+// values, and where each ends (just past its LF, counted from the start of `text`). In long mode
+// (`halves`) each line is a half of up to four hex digits, whose role is not known here: its value
+// then carries NOT_A_LOW_HALF where the line could only be a high half (a low half is 0x and four
+// digits), and the scan ends before a line that could be neither.
+//   halves "0x00C8\n0x1\n" -> values 0xc8, 0x1 | NOT_A_LOW_HALF
+inline constexpr std::uint32_t NOT_A_LOW_HALF = std::uint32_t{1} << 16;
+
 struct PlainLineScan {
     ScanFormat format;
+    bool halves;
     std::size_t length;  // bytes of text
     std::size_t lines;   // lines converted
     std::uint32_t values[LOOK_AHEAD_LINES];
@@ -60,9 +67,7 @@ void look_ahead_run_at_once(LookAhead& look, void* context);
 void look_ahead_retire(LookAhead& look);
 
 // After a block is read: the back of the block, from the first line start past its middle (or the
-// point that start_sixteenths sets), is copied and posted for conversion. Not in long mode: there a
-// line of four hex digits converts about as fast as it is taken from a scan, and the scan only made
-// the pass slower.
+// point that start_sixteenths sets), is copied and posted for conversion.
 void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool long_mode);
 
 // Waits until a posted scan is converted.

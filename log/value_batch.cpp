@@ -35,13 +35,19 @@ struct LongBatchBuilder {
     // A line converted here; false when it is no plain line of its place, or the batch is full.
     // The low line is 0x and four hex digits, the high line one to four after an optional 0x.
     CYCALC_ALWAYS_INLINE bool convert(const char* text, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
-        std::uint32_t value;
+        std::uint32_t half;
+        if (!convert_plain_line_from_digit_values<ScanFormat::hexadecimal, 4>(text, length, values_end, half)) return false;
+        return take(half | (length == 6 ? 0 : NOT_A_LOW_HALF), next);
+    }
+
+    // A line's half as the scan gives it (NOT_A_LOW_HALF set where it can only be a high half);
+    // false where it is no half of its place, or the batch is full.
+    CYCALC_ALWAYS_INLINE bool take(std::uint32_t half, std::size_t next) {
         if ((lines & 1) == 0) {
-            if (length != 6 || !convert_plain_line_from_digit_values<ScanFormat::hexadecimal, 4>(text, length, values_end, low))
-                return false;
+            if ((half & NOT_A_LOW_HALF) != 0) return false;
+            low = half;
         } else {
-            if (!convert_plain_line_from_digit_values<ScanFormat::hexadecimal, 4>(text, length, values_end, value)) return false;
-            values[count++] = value << 16 | low;
+            values[count++] = (half & 0xffff) << 16 | low;
         }
         if (++lines == 4) {
             lines = 0;
@@ -53,6 +59,33 @@ struct LongBatchBuilder {
     }
 };
 
+// The scanned line that starts at `last` (a line start at or after the scan's origin): its index,
+// or the count of scanned lines when none does (the scan ended before it).
+std::size_t scanned_line_at(const LookAhead& look, std::size_t last) {
+    const PlainLineScan& scan = look.scan;
+    if (last == look.origin) return 0;
+    const std::uint32_t* const ends = scan.ends;
+    const std::uint32_t* const found = std::lower_bound(ends, ends + scan.lines, last - look.origin);
+    if (found == ends + scan.lines || *found != last - look.origin) return scan.lines;
+    return static_cast<std::size_t>(found - ends) + 1;
+}
+
+// Long mode's take from the scan, from the line that starts at `last`, line by line into the
+// batch: false when the batch ends, full or at a line that is no half of its place (the scan stays
+// in use: the next batch goes on with it after the line reads). Otherwise the scan is left idle
+// (used up, or holding no line that starts at `last`), and the caller goes on converting from
+// `last` itself.
+bool take_scanned_halves(LookAhead& look, LongBatchBuilder& batch, std::size_t& last) {
+    const PlainLineScan& scan = look.scan;
+    for (std::size_t index = scanned_line_at(look, last); index < scan.lines; ++index) {
+        const std::size_t next = look.origin + scan.ends[index];
+        if (!batch.take(scan.values[index], next)) return false;
+        last = next;
+    }
+    look.state.store(LookAheadState::idle, std::memory_order_relaxed);
+    return true;
+}
+
 // Hands out the scanned lines from the one that starts at `last` (a line start at or after the scan's
 // origin) into `values`, as many as fit: `last` and `before_last` then lie past the last two lines
 // taken. False when `values` is full; the scan stays in use for the next batch. Otherwise the scan is
@@ -62,16 +95,7 @@ bool take_scanned(LookAhead& look, std::uint32_t* values, std::size_t capacity, 
                   std::size_t& before_last) {
     const PlainLineScan& scan = look.scan;
     const std::uint32_t* const ends = scan.ends;
-    // The scanned line that starts at `last`: the first one, or the one after the line ending there.
-    std::size_t index = 0;
-    if (last != look.origin) {
-        const std::uint32_t* const found = std::lower_bound(ends, ends + scan.lines, last - look.origin);
-        if (found == ends + scan.lines || *found != last - look.origin) {
-            look.state.store(LookAheadState::idle, std::memory_order_relaxed);
-            return true;
-        }
-        index = static_cast<std::size_t>(found - ends) + 1;
-    }
+    const std::size_t index = scanned_line_at(look, last);
     const std::size_t taken = std::min(scan.lines - index, capacity - count);
     std::memcpy(values + count, scan.values + index, taken * sizeof *scan.values);
     count += taken;
@@ -89,14 +113,37 @@ bool take_scanned(LookAhead& look, std::uint32_t* values, std::size_t capacity, 
 
 namespace {
 
-// The long mode's batch read: pairs of lines, each record two values.
+// The long mode's batch read: pairs of lines, each record two values; the lines before the scan
+// converted here, the scan's taken from it, the lines past it converted here again.
 std::size_t read_long_value_batch(LogReader& reader, std::uint32_t* values, std::size_t capacity) {
     TextIn& in = *reader.log;
+    LookAhead* const look = reader.look_ahead;
     LongBatchBuilder batch{values, capacity - capacity % 2, 0, 0, 0, in.pos, 0};
-    for_each_plain_line(in.buffer, in.pos, in.end, ScanFormat::hexadecimal,
-                        [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
-                            return batch.convert(in.buffer + line, length, next, values_end);
-                        });
+    std::size_t last = in.pos;  // just past the last line taken
+    for (;;) {
+        const bool scanning = look != nullptr && look->state.load(std::memory_order_relaxed) != LookAheadState::idle;
+        if (scanning && last >= look->origin) {
+            look_ahead_wait(*look);
+            if (!take_scanned_halves(*look, batch, last)) break;
+            continue;
+        }
+        // The scan starts at a line start: the lines before it end before it.
+        const std::size_t end = scanning ? look->origin : in.end;
+        std::size_t walk_last = last;  // a copy: `last` has its address taken above
+        bool refused = false;
+        const char* const buffer = in.buffer;
+        for_each_plain_line(buffer, last, end, ScanFormat::hexadecimal,
+                            [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
+                                if (!batch.convert(buffer + line, length, next, values_end)) {
+                                    refused = true;
+                                    return false;
+                                }
+                                walk_last = next;
+                                return true;
+                            });
+        last = walk_last;
+        if (refused || !scanning || last != look->origin) break;
+    }
     in.pos = batch.record_end;
     return batch.whole;
 }

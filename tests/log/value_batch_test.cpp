@@ -109,7 +109,9 @@ TEST(ValueBatch, AgreesWithTheLineReadsAtEveryOffset) {
     // long line, texts that only the general conversion takes, an empty line, a missing line end.
     const std::string events[] = {
         "\r\n", "\r",   "\x1a",      std::string(1, '\0'), "12345678901234567\n", "123456789012345678\n", " 12\n", "1.5\n", "\n",
-        "0x\n", "-1\n", "0x12345\n", "12\r\r\n",           "fffffffff\n"};
+        "0x\n", "-1\n", "0x12345\n", "12\r\r\n",           "fffffffff\n",
+        // In long mode, lines that can only be high halves: they shift which lines are the low ones.
+        "7\n", "0xABC\n", "ABCD\n"};
     const std::size_t pieces[] = {std::string::npos, 1, 63, 64, 65, 4093};
     for (const Encoding& encoding : ENCODINGS) {
         for (const char* line_end : {"\n", "\r\n"}) {
@@ -220,6 +222,72 @@ TEST(ValueBatch, TakesTheBackOfTheBlockFromTheScan) {
             EXPECT_EQ(values[i], line >= lines_before ? text_value + 0x10000 : text_value);
         }
         EXPECT_EQ(hooks->look.state.load(), LookAheadState::idle);
+    }
+}
+
+TEST(ValueBatch, TakesTheBackOfTheBlockFromTheScanInLongMode) {
+    // As above, for the halves of long mode: a line that can only be a high half ("0x7") halfway
+    // through the scan's share shifts which lines are low halves; the scan does not know which
+    // are, and marks them; the batch pairs them. Bit 15 of every scanned half is flipped after the
+    // scan ran, so that each value shows which of its halves came from the scan.
+    std::string log = plain_log(ENCODINGS[2], 200, "\n");
+    // A record's start (four lines of seven bytes) past the scan's start.
+    const std::size_t shift_at = log.size() / 16 * 13 / 28 * 28;
+    log.insert(shift_at, "0x7\n");
+    MemorySource source{log};
+    auto in = std::make_unique<TextIn>();
+    text_in_init(*in, source.source());
+    auto reader = std::make_unique<LogReader>();
+    log_reader_init(*reader, *in, ScanFormat::hexadecimal, true);
+    auto hooks = std::make_unique<LookAheadHooks>();
+    look_ahead_init(hooks->look, look_ahead_run_at_once, nullptr, hooks->waker);
+    hooks->look.start_sixteenths = 12;
+    hooks->reader = reader.get();
+    reader->look_ahead = &hooks->look;
+    in->hooks = ReadHooks{LookAheadHooks::before_read, LookAheadHooks::after_read, hooks.get()};
+    ASSERT_EQ(read_log_value(*reader), 0u);  // the first read fills the block
+    ASSERT_EQ(hooks->look.state.load(), LookAheadState::done);
+    PlainLineScan& scan = hooks->look.scan;
+    const auto scan_offset = static_cast<std::size_t>(hooks->look.origin - TEXT_IN_HEADROOM);
+    ASSERT_LT(scan_offset, shift_at);
+    // The lines of the log, as halves: which were scanned, and their values as the batch must pair them.
+    std::vector<std::uint32_t> halves;
+    std::vector<bool> scanned;
+    for (std::size_t at = 0; at < log.size();) {
+        const std::size_t feed = log.find('\n', at);
+        halves.push_back(static_cast<std::uint32_t>(std::stoul(log.substr(at, feed - at), nullptr, 16)) ^
+                         (at >= scan_offset ? 0x8000u : 0u));
+        scanned.push_back(at >= scan_offset);
+        at = feed + 1;
+    }
+    ASSERT_EQ(scan.lines, static_cast<std::size_t>(std::count(scanned.begin(), scanned.end(), true)));
+    std::size_t marked = 0;
+    for (std::size_t i = 0; i < scan.lines; ++i) {
+        marked += (scan.values[i] & NOT_A_LOW_HALF) != 0 ? 1 : 0;
+        scan.values[i] ^= 0x8000;
+    }
+    EXPECT_EQ(marked, 1u);  // the short line
+    std::vector<std::uint32_t> values(600);
+    std::size_t count = 0;
+    while (std::size_t got = read_value_batch(*reader, values.data() + count, 512)) count += got;
+    // Whole records from the third line on (the first value went to read_log_value), up to the
+    // record before the one whose low half would be the short line: the batch stops there.
+    const std::size_t short_line = shift_at / 7;
+    ASSERT_EQ(count, short_line / 2 - 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t low = 2 * (i + 1);
+        EXPECT_EQ(values[i], halves[low + 1] << 16 | halves[low]) << i;
+    }
+    // The line reads take the value before the short line (from the text: nothing flipped), then
+    // the short line and the line after it; then the batch pairs the shifted lines, from the scan.
+    EXPECT_EQ(read_log_value(*reader), (halves[short_line - 1] ^ 0x8000) << 16 | (halves[short_line - 2] ^ 0x8000));
+    (void)read_log_value(*reader);
+    count = 0;
+    while (std::size_t got = read_value_batch(*reader, values.data() + count, 512)) count += got;
+    ASSERT_EQ(count, (log.size() / 7 - short_line - 2) / 4 * 2);
+    const std::size_t first = short_line + 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(values[i], halves[first + 2 * i + 1] << 16 | halves[first + 2 * i]) << i;
     }
 }
 
