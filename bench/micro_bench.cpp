@@ -2,6 +2,8 @@
 // detail line.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "log/conversions.h"
 #include "log/log_reader.h"
+#include "log/value_batch.h"
 #include "platform/text_in.h"
 #include "report/number_fields.h"
 #include "report/report_lines.h"
@@ -57,6 +60,54 @@ void read_all(benchmark::State& state, bool fast) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 100000));
 }
+
+// The batch read over blocks of plain lines, one thread, no look-ahead: the per-line cost of the
+// walk and the conversion. Lines as the benchmark logs have them: "0x%04X" pairs, decimal pairs,
+// long-mode quartets.
+void batch_all(benchmark::State& state, ScanFormat format, bool long_mode) {
+    std::mt19937 random(1);
+    std::string text;
+    char line[48];
+    std::size_t lines = 0;
+    while (text.size() < 4 * TEXT_IN_BLOCK) {
+        const auto state_id = static_cast<unsigned>(1 + random() % 4);
+        const auto cycles = static_cast<unsigned>(1000 + random() % 1999000);
+        for (const unsigned value : {state_id, cycles}) {
+            if (long_mode) {
+                std::snprintf(line, sizeof line, "0x%04X\n0x%04X\n", value & 0xffff, value >> 16);
+                lines += 2;
+            } else if (format == ScanFormat::decimal) {
+                std::snprintf(line, sizeof line, "%u\n", value);
+                ++lines;
+            } else {
+                std::snprintf(line, sizeof line, "0x%04X\n", value);
+                ++lines;
+            }
+            text += line;
+        }
+    }
+    auto in = std::make_unique<TextIn>();
+    auto reader = std::make_unique<LogReader>();
+    std::vector<std::uint32_t> values(VALUE_BATCH);
+    for (auto _ : state) {
+        StringSource source{&text, 0};
+        text_in_init(*in, ByteSource{StringSource::read, &source});
+        log_reader_init(*reader, *in, format, long_mode);
+        std::uint32_t sum = read_log_value(*reader);
+        while (!reader->end_of_input) {
+            const std::size_t count = read_value_batch(*reader, values.data(), values.size());
+            for (std::size_t i = 0; i < count; ++i) sum += values[i];
+            if (count == 0) sum += read_log_value(*reader);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
+}
+
+void BM_ValueBatch_Hexadecimal(benchmark::State& state) { batch_all(state, ScanFormat::hexadecimal, false); }
+void BM_ValueBatch_Decimal(benchmark::State& state) { batch_all(state, ScanFormat::decimal, false); }
+void BM_ValueBatch_Long(benchmark::State& state) { batch_all(state, ScanFormat::hexadecimal, true); }
 
 void BM_ReadValues_PlainFast(benchmark::State& state) { read_all(state, true); }
 void BM_ReadValues_LineReads(benchmark::State& state) { read_all(state, false); }
@@ -161,6 +212,9 @@ void BM_DetailLine(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+BENCHMARK(BM_ValueBatch_Hexadecimal);
+BENCHMARK(BM_ValueBatch_Decimal);
+BENCHMARK(BM_ValueBatch_Long);
 BENCHMARK(BM_ReadValues_PlainFast);
 BENCHMARK(BM_ReadValues_LineReads);
 BENCHMARK(BM_SplitLines);
