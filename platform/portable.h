@@ -70,6 +70,31 @@ CYCALC_ALWAYS_INLINE unsigned lowest_bit_index(std::uint64_t nonzero) {
 #endif
 }
 
+// The high 64 bits of the 128-bit product a * b, the plain way with 32-bit halves (the twin of the
+// compiler's 128-bit type, where there is none): (2^63, 6) -> 3.
+constexpr std::uint64_t multiply_high64_plain(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t a_low = a & 0xffffffffU;
+    const std::uint64_t a_high = a >> 32;
+    const std::uint64_t b_low = b & 0xffffffffU;
+    const std::uint64_t b_high = b >> 32;
+    const std::uint64_t low_low = a_low * b_low;
+    const std::uint64_t high_low = a_high * b_low;
+    const std::uint64_t low_high = a_low * b_high;
+    // The middle column with the carries out of the low one.
+    const std::uint64_t middle = (low_low >> 32) + (high_low & 0xffffffffU) + (low_high & 0xffffffffU);
+    return a_high * b_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32);
+}
+
+// The same in one multiplication where the compiler has a 128-bit type.
+CYCALC_ALWAYS_INLINE std::uint64_t multiply_high64(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__)
+    __extension__ using Product = unsigned __int128;
+    return static_cast<std::uint64_t>((static_cast<Product>(a) * b) >> 64);
+#else
+    return multiply_high64_plain(a, b);
+#endif
+}
+
 // Reverses the byte order: 0x0102030405060708 -> 0x0807060504030201. Compilers turn this into one
 // instruction where there is one.
 constexpr std::uint64_t byte_swap64(std::uint64_t x) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/portable.h"
+
 namespace cycalc {
 
 // Each writes its field at `out` (room for 16 characters) and returns the count of characters.
@@ -37,12 +39,6 @@ inline constexpr std::array<std::uint64_t, 20> POWERS = [] {
         p = power;
         power *= 10;
     }
-    return powers;
-}();
-
-inline constexpr std::array<double, 20> POWERS_AS_DOUBLES = [] {
-    std::array<double, 20> powers{};
-    for (std::size_t k = 0; k < powers.size(); ++k) powers[k] = static_cast<double>(POWERS[k]);
     return powers;
 }();
 
@@ -78,16 +74,41 @@ inline constexpr auto EXPONENT_TEXTS = [] {
     return texts;
 }();
 
-// value / 10^k for 10^k <= value (k < 20): the quotient in double precision where it is exact, without a
-// branch on k (the exponent varies from line to line, and a jump on it per value mispredicts).
-// For value < 2^52 the true quotient lies at least 1/10^k below the next integer, far more than
-// half a unit in the last place of a double of that size, so the truncated correctly rounded
-// quotient is the exact one. Larger values take the integer division.
-// (Through signed integers, which convert to and from double in one instruction each.)
+// For value / 10^k without a division (k from 1 to 18): the multiplier 2^n / 10^k rounded up, with
+// n = 63 + bit_width(10^k), and the shift that brings the high half of the product down to the
+// quotient (n - 64). 10 -> multiplier 0xcccccccccccccccd, shift 3.
+struct Reciprocal {
+    std::uint64_t multiplier;
+    unsigned shift;
+};
+inline constexpr auto RECIPROCALS = [] {
+    std::array<Reciprocal, 19> reciprocals{};
+    for (std::size_t k = 1; k < reciprocals.size(); ++k) {
+        const std::uint64_t unit = POWERS[k];
+        const auto width = static_cast<unsigned>(std::bit_width(unit));
+        // floor((2^n - 1) / 10^k) by long division over the n one bits of 2^n - 1, plus one: 2^n
+        // is no multiple of 10^k, so that is 2^n / 10^k rounded up.
+        std::uint64_t quotient = 0;
+        std::uint64_t rest = 0;
+        for (unsigned bit = 0; bit < 63 + width; ++bit) {
+            rest = 2 * rest + 1;
+            quotient = 2 * quotient + (rest >= unit ? 1 : 0);
+            if (rest >= unit) rest -= unit;
+        }
+        reciprocals[k] = {quotient + 1, width - 1};
+    }
+    return reciprocals;
+}();
+
+// value / 10^k for 1 <= k <= 18, without a division for value < 2^63 (a double division per field
+// was the slowest step of the detail line): the multiplier exceeds 2^n / 10^k by less than 1, so
+// value * multiplier / 2^n exceeds value / 10^k by less than 2^63 / 2^n = 2^-bit_width(10^k), which
+// is below 1 / 10^k: the fraction never carries into the next integer, and the quotient is exact.
+// Larger values take the integer division.
 inline std::uint64_t divide_by_power_of_ten(std::uint64_t value, unsigned k) {
-    if (value < (std::uint64_t{1} << 52)) {
-        const double quotient = static_cast<double>(static_cast<std::int64_t>(value)) / POWERS_AS_DOUBLES[k];
-        return static_cast<std::uint64_t>(static_cast<std::int64_t>(quotient));
+    if (value < (std::uint64_t{1} << 63)) {
+        const Reciprocal& reciprocal = RECIPROCALS[k];
+        return multiply_high64(value, reciprocal.multiplier) >> reciprocal.shift;
     }
     return value / POWERS[k];
 }

@@ -141,27 +141,34 @@ TEST(FormatSciInteger, AgreesWithTheGeneralFieldOnEveryShape) {
     }
 }
 
-// The quotient by a power of ten in double precision is the integer quotient: on both sides of
-// multiples of the power, where the true quotient is an integer or just below one, up to 2^52 and past.
+// The quotient by a power of ten through the reciprocal is the integer quotient: on both sides of
+// multiples of the power, where the true quotient is an integer or just below one, at every size up
+// to 2^63 and past it (the integer division there), and at the edges.
 TEST(FormatSciInteger, QuotientByAPowerOfTenIsExact) {
     using sci_integer_detail::divide_by_power_of_ten;
     using sci_integer_detail::POWERS;
     std::mt19937_64 random(9);
-    for (unsigned k = 0; k < POWERS.size(); ++k) {
+    for (unsigned k = 1; k <= 18; ++k) {
         const std::uint64_t unit = POWERS[k];
         for (int i = 0; i < 20000; ++i) {
-            // A multiple of the unit below 2^53 (past 2^52 too), and its neighbours.
-            const std::uint64_t limit = (std::uint64_t{1} << (52 + random() % 2)) / unit;
-            if (limit == 0) break;
+            // A multiple of the unit below 2^b for a random b up to 64, and its neighbours.
+            const std::uint64_t limit = (random() >> (random() % 64)) / unit;
+            if (limit == 0) continue;
             const std::uint64_t multiple = (random() % limit + 1) * unit;
             for (std::uint64_t v : {multiple - 1, multiple, multiple + 1, multiple + unit / 2, multiple + unit - 1}) {
-                if (v < unit) continue;
+                if (v < unit || v < multiple - 1) continue;  // below the unit, or wrapped past 2^64
                 ASSERT_EQ(divide_by_power_of_ten(v, k), v / unit) << v << " / 10^" << k;
             }
         }
-        for (std::uint64_t v : {unit, (std::uint64_t{1} << 52) - 1, std::uint64_t{1} << 52, ~std::uint64_t{0}}) {
+        for (std::uint64_t v : {unit, (std::uint64_t{1} << 52) - 1, std::uint64_t{1} << 52, (std::uint64_t{1} << 63) - 1,
+                                std::uint64_t{1} << 63, ~std::uint64_t{0}}) {
             if (v >= unit) ASSERT_EQ(divide_by_power_of_ten(v, k), v / unit) << v << " / 10^" << k;
         }
+        // The largest multiple below 2^63 and the value just below it: where the reciprocal's excess
+        // is largest.
+        const std::uint64_t top = ((std::uint64_t{1} << 63) - 1) / unit * unit;
+        ASSERT_EQ(divide_by_power_of_ten(top, k), top / unit);
+        ASSERT_EQ(divide_by_power_of_ten(top - 1, k), (top - 1) / unit);
     }
 }
 
