@@ -46,25 +46,26 @@ struct MeasurementVisitor {
     // Records in turn, state ID and cycle count alternating in `values`; returns the state of the run
     // in progress after them.
     std::uint32_t records(std::uint32_t current_state, const std::uint32_t* values, std::size_t count) {
-        return detail != nullptr ? records_of<true>(current_state, values, count)
-                                 : records_of<false>(current_state, values, count);
+        if (detail == nullptr) return apply_records(current_state, values, count);
+        // A run's detail lines, then its statistics: the lines of both files are written in the
+        // same order as record by record (a run's summary line after the detail line of the record
+        // that ends it).
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t taken = write_run_detail_lines(*detail, start, current_state, values + done, count - done);
+            current_state = apply_records(current_state, values + done, taken);
+            done += taken;
+        }
+        return current_state;
     }
 
-    // The loop for either case, so that the summary path's loop holds no detail branch. The
-    // statistics are held in locals meanwhile.
-    template <bool DETAIL>
-    std::uint32_t records_of(std::uint32_t current_state, const std::uint32_t* values, std::size_t count) {
+    // The statistics of the records, held in locals meanwhile.
+    std::uint32_t apply_records(std::uint32_t current_state, const std::uint32_t* values, std::size_t count) {
         float sample_count = stats.sample_count;
         float mips_sum = stats.mips_sum;
         float mips_peak = stats.mips_peak;
         for (std::size_t i = 0; i < count; i += 2) {
             const std::uint32_t next_state = values[i];
             const std::uint32_t cycles = values[i + 1];
-            // The state written is the one before this record is applied.
-            if constexpr (DETAIL) {
-                if (start.state != current_state) detail_line_start(start, current_state);
-                write_detail_line(*detail, start, cycles, exact_mips(cycles));
-            }
             // The exact product rounded once to single precision; every later step rounds once too.
             const float mips = exact_mips_float(cycles);
             if (current_state == next_state) {

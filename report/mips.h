@@ -13,11 +13,16 @@ inline constexpr float CALLS_PER_SECOND = 400.0f;
 // it exactly. 200 cycles -> 80000.0; 16777217 cycles -> 6710886800.0 (in float: 6710886912.0).
 inline double exact_mips(std::uint32_t cycles) { return static_cast<double>(cycles) * static_cast<double>(CALLS_PER_SECOND); }
 
+// The same load as an integer. 200 -> 80000
+inline std::uint64_t exact_mips_integer(std::uint32_t cycles) {
+    return std::uint64_t{cycles} * static_cast<std::uint64_t>(CALLS_PER_SECOND);
+}
+
 // The exact load rounded once to single precision: the product is an exact integer, and the
 // conversion of an integer to float rounds once, as the conversion of the exact double does.
 //   16777217 -> 6710886912.0f
 inline float exact_mips_float(std::uint32_t cycles) {
-    return static_cast<float>(static_cast<std::int64_t>(cycles) * static_cast<std::int64_t>(CALLS_PER_SECOND));
+    return static_cast<float>(static_cast<std::int64_t>(exact_mips_integer(cycles)));
 }
 
 }  // namespace cycalc

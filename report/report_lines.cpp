@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "report/mips.h"
 #include "report/number_fields.h"
 
 namespace cycalc {
@@ -84,6 +85,43 @@ void write_detail_line(TextOut& detail, const DetailLineStart& start, std::uint3
     static_assert(sizeof start.text + 8 + 8 + 8 + 1 <= REPORT_LINE_MAX, "a detail line fits its room");
     char* const line = text_out_line_room(detail, REPORT_LINE_MAX);
     text_out_commit_line(detail, render_detail_line(line, start, cycles, mips));
+}
+
+std::size_t write_run_detail_lines(TextOut& detail, DetailLineStart& start, std::uint32_t current_state,
+                                   const std::uint32_t* values, std::size_t count) {
+    if (start.state != current_state) detail_line_start(start, current_state);
+    // The stream's fill level in a local: the line's bytes, stored through a char pointer, could
+    // be its bytes as far as the compiler knows, and it would load and store it for every line.
+    std::size_t used = detail.used;
+    const bool unbuffered = detail.unbuffered;
+    std::size_t i = 0;
+    while (i < count) {
+        if (TEXT_OUT_BLOCK - used < REPORT_LINE_MAX + 1) {
+            detail.used = used;
+            text_out_flush(detail);
+            used = detail.used;
+        }
+        const std::uint32_t cycles = values[i + 1];
+        char* const line = detail.buffer + used;
+        std::memcpy(line, start.text, sizeof start.text);  // a fixed size: a few moves, no call
+        char* p = line + start.length;
+        p += format_sci_integer(cycles, p);
+        p += put(p, ", MIPs: ");
+        p += format_sci_integer(exact_mips_integer(cycles), p);
+        // The line's LF as the stream writes it: CR LF.
+        p[0] = '\r';
+        p[1] = '\n';
+        used = static_cast<std::size_t>(p + 2 - detail.buffer);
+        if (unbuffered) {
+            detail.used = used;
+            text_out_flush(detail);
+            used = detail.used;
+        }
+        i += 2;
+        if (values[i - 2] != current_state) break;
+    }
+    detail.used = used;
+    return i;
 }
 
 }  // namespace cycalc

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/memory_io.h"
 
@@ -99,6 +101,62 @@ TEST(ReportLines, WrittenLinesEndInCrLf) {
     EXPECT_EQ(sink.data,
               "ID: 0002 (    2) MIPs (avg,peak): 2.40e+04 2.80e+04\r\n"
               "state_ID: 0x0002, CPU cycles/call: 7.00e+01, MIPs: 2.80e+04\r\n");
+}
+
+// A run's lines written at once are the lines written one by one: random runs of random loads
+// (short ones and long ones, across many buffer flushes), to a buffered and to an unbuffered stream
+// whose sink sees the same writes, each call ending after the line of the record that ends the run.
+TEST(ReportLines, RunDetailLinesAreTheLinesOneByOne) {
+    std::mt19937 random(2024);
+    std::vector<std::uint32_t> values;
+    std::uint32_t state = 7;
+    for (int run = 0; run < 400; ++run) {
+        const auto length = random() % 3 == 0 ? 1 + random() % 3 : 1 + random() % 2000;
+        for (std::uint32_t i = 1; i < length; ++i) {
+            values.push_back(state);
+            values.push_back(static_cast<std::uint32_t>(random() >> (random() % 32)));
+        }
+        state = random() % 4 == 0 ? state + 1 : static_cast<std::uint32_t>(random());
+        values.push_back(state);
+        values.push_back(static_cast<std::uint32_t>(random()));
+    }
+    for (const bool unbuffered : {false, true}) {
+        testing::MemorySink one_sink;
+        testing::MemorySink run_sink;
+        auto one_by_one = std::make_unique<TextOut>();
+        auto by_runs = std::make_unique<TextOut>();
+        text_out_init(*one_by_one, one_sink.sink(), unbuffered);
+        text_out_init(*by_runs, run_sink.sink(), unbuffered);
+        std::vector<std::size_t> run_ends;  // where a call must stop: after each run's last record
+        std::uint32_t current = 5;
+        for (std::size_t i = 0; i < values.size(); i += 2) {
+            write_detail_line(*one_by_one, current, values[i + 1], static_cast<double>(values[i + 1]) * 400.0);
+            if (values[i] != current) run_ends.push_back(i + 2);
+            current = values[i];
+        }
+        DetailLineStart start{};
+        detail_line_start(start, 0);
+        current = 5;
+        std::size_t done = 0;
+        std::size_t run = 0;
+        // In slices of up to 1,000 values, as the record batches come.
+        while (done < values.size()) {
+            const std::size_t slice_end = std::min(values.size(), (done / 1000 + 1) * 1000);
+            const std::size_t taken = write_run_detail_lines(*by_runs, start, current, values.data() + done, slice_end - done);
+            ASSERT_GE(taken, 2u);
+            ASSERT_EQ(taken % 2, 0u);
+            while (run < run_ends.size() && run_ends[run] <= done) ++run;
+            // The call ends at the slice's end or at the end of the run in progress, whichever is first.
+            ASSERT_EQ(done + taken, std::min(slice_end, run_ends.at(run))) << "at " << done;
+            done += taken;
+            current = values[done - 2];
+        }
+        ASSERT_TRUE(text_out_flush(*one_by_one));
+        ASSERT_TRUE(text_out_flush(*by_runs));
+        EXPECT_EQ(run_sink.data.size(), one_sink.data.size());
+        EXPECT_TRUE(run_sink.data == one_sink.data);
+        EXPECT_EQ(run_sink.writes, one_sink.writes);
+    }
 }
 
 }  // namespace

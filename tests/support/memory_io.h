@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/text_in.h"
 #include "platform/text_out.h"
@@ -36,9 +37,11 @@ struct MemorySource {
 struct MemorySink {
     std::string data;
     std::size_t fail_at = std::string::npos;
+    std::vector<std::size_t> writes;  // the size asked of every write
 
     static long write(void* context, const char* bytes, std::size_t size) {
         auto& self = *static_cast<MemorySink*>(context);
+        self.writes.push_back(size);
         if (self.data.size() >= self.fail_at) return -1;
         std::size_t take = size;
         if (take > self.fail_at - self.data.size()) take = self.fail_at - self.data.size();
