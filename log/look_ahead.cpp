@@ -24,9 +24,8 @@ void scan_halves_in(PlainLineScan& scan) {
     for_each_plain_line(text, 0, scan.length, ScanFormat::hexadecimal,
                         [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
                             std::uint32_t half;
-                            if (lines == LOOK_AHEAD_LINES ||
-                                !convert_plain_line_from_digit_values<ScanFormat::hexadecimal, 4>(text + line, length,
-                                                                                                 values_end, half)) {
+                            if (lines == LOOK_AHEAD_LINES || !convert_plain_line_from_digit_values<ScanFormat::hexadecimal, 4>(
+                                                                 text + line, length, values_end, half)) {
                                 return false;
                             }
                             values[lines] = half | (length == 6 ? 0 : NOT_A_LOW_HALF);

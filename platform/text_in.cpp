@@ -43,8 +43,9 @@ std::size_t find_special(const TextIn& in, std::size_t from, std::size_t stop_at
 bool refill(TextIn& in) {
     if (in.at_end) return false;
     if (in.hooks.before_read != nullptr) in.hooks.before_read(in.hooks.context);
-    const long got = in.source.exchange != nullptr ? in.source.exchange(in.source.context, in.buffer)
-                                                   : in.source.read(in.source.context, in.buffer + TEXT_IN_HEADROOM, TEXT_IN_BLOCK);
+    const long got = in.source.exchange != nullptr
+                         ? in.source.exchange(in.source.context, in.buffer)
+                         : in.source.read(in.source.context, in.buffer + TEXT_IN_HEADROOM, TEXT_IN_BLOCK);
     if (got <= 0) {
         in.at_end = true;
         in.error = got < 0;

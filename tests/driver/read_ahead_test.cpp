@@ -104,7 +104,8 @@ TEST(ReadAhead, GivesWhatTheFileGivesInTheSameOrder) {
                 read_ahead_init(
                     *ahead, file_reads.source(), waker, [](void* c) { ++*static_cast<std::atomic<int>*>(c); }, &wanted);
                 const auto take_all = [&] {
-                    return exchanging ? exchange_all(read_ahead_source(*ahead)) : read_all(read_ahead_source(*ahead), TEXT_IN_BLOCK);
+                    return exchanging ? exchange_all(read_ahead_source(*ahead))
+                                      : read_all(read_ahead_source(*ahead), TEXT_IN_BLOCK);
                 };
                 ReadTrace got;
                 if (with_helper) {

@@ -107,11 +107,10 @@ std::string plain_log(const Encoding& encoding, int records, const char* line_en
 TEST(ValueBatch, AgreesWithTheLineReadsAtEveryOffset) {
     // What may meet a fast path at an edge: line ends of both kinds, a lone CR, a Ctrl-Z, a NUL, a
     // long line, texts that only the general conversion takes, an empty line, a missing line end.
-    const std::string events[] = {
-        "\r\n", "\r",   "\x1a",      std::string(1, '\0'), "12345678901234567\n", "123456789012345678\n", " 12\n", "1.5\n", "\n",
-        "0x\n", "-1\n", "0x12345\n", "12\r\r\n",           "fffffffff\n",
-        // In long mode, lines that can only be high halves: they shift which lines are the low ones.
-        "7\n", "0xABC\n", "ABCD\n"};
+    const std::string events[] = {"\r\n", "\r", "\x1a", std::string(1, '\0'), "12345678901234567\n", "123456789012345678\n",
+                                  " 12\n", "1.5\n", "\n", "0x\n", "-1\n", "0x12345\n", "12\r\r\n", "fffffffff\n",
+                                  // In long mode, lines that can only be high halves: they shift which lines are the low ones.
+                                  "7\n", "0xABC\n", "ABCD\n"};
     const std::size_t pieces[] = {std::string::npos, 1, 63, 64, 65, 4093};
     for (const Encoding& encoding : ENCODINGS) {
         for (const char* line_end : {"\n", "\r\n"}) {

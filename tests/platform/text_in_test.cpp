@@ -178,7 +178,6 @@ TEST(LineReads, LinesCrossingBlockBoundariesAreWhole) {
     EXPECT_EQ(text_in_read_line(*in, line, 19), -1);
 }
 
-
 // The fast way takes a line only where the line read would give the same characters: lines of
 // every length around special bytes placed a search stretch apart (where one search for them stops
 // and the next starts), from starts that move the stretch's end through the lines.
@@ -214,7 +213,8 @@ TEST(PlainLines, GiveWhatTheLineReadsGive) {
                 char fast_line[20];
                 ASSERT_EQ(text_in_read_line(*fast, fast_line, 19), count) << "start " << start << ", line " << line_number;
                 if (count < 0) break;
-                ASSERT_EQ(std::string(fast_line, static_cast<std::size_t>(count)), std::string(line, static_cast<std::size_t>(count)));
+                ASSERT_EQ(std::string(fast_line, static_cast<std::size_t>(count)),
+                          std::string(line, static_cast<std::size_t>(count)));
             }
         }
     }
