@@ -110,4 +110,16 @@ CYCALC_ALWAYS_INLINE bool convert_plain_line_from_digit_values(const char* text,
     return true;
 }
 
+// Long mode's lines: a half of up to four hex digits after an optional 0x, whose role the line alone
+// does not tell. NOT_A_LOW_HALF marks one that can only be a high half (a low half is 0x and four
+// digits). False where the line is neither.
+//   ("0x00C8", 6) -> 0xc8      ("0x1", 3) -> 0x1 | NOT_A_LOW_HALF      ("0x12345", 7) -> false
+inline constexpr std::uint32_t NOT_A_LOW_HALF = std::uint32_t{1} << 16;
+CYCALC_ALWAYS_INLINE bool convert_half_line_from_digit_values(const char* text, std::size_t length,
+                                                              const std::uint8_t* values_end, std::uint32_t& half) {
+    if (!convert_plain_line_from_digit_values<ScanFormat::hexadecimal, 4>(text, length, values_end, half)) return false;
+    if (length != 6) half |= NOT_A_LOW_HALF;
+    return true;
+}
+
 }  // namespace cycalc

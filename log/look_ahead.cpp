@@ -15,24 +15,24 @@ namespace cycalc {
 
 namespace {
 
-// Long mode's lines: each a half of up to four hex digits, marked where it cannot be a low half.
+// Long mode's lines: each a half, marked where it cannot be a low half.
 void scan_halves_in(PlainLineScan& scan) {
     std::size_t lines = 0;
     const char* const text = scan.text;
     std::uint32_t* const values = scan.values;
     std::uint32_t* const ends = scan.ends;
-    for_each_plain_line(text, 0, scan.length, ScanFormat::hexadecimal,
-                        [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
-                            std::uint32_t half;
-                            if (lines == LOOK_AHEAD_LINES || !convert_plain_line_from_digit_values<ScanFormat::hexadecimal, 4>(
-                                                                 text + line, length, values_end, half)) {
-                                return false;
-                            }
-                            values[lines] = half | (length == 6 ? 0 : NOT_A_LOW_HALF);
-                            ends[lines] = static_cast<std::uint32_t>(next);
-                            ++lines;
-                            return true;
-                        });
+    for_each_plain_line(
+        text, 0, scan.length, ScanFormat::hexadecimal,
+        [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
+            std::uint32_t half;
+            if (lines == LOOK_AHEAD_LINES || !convert_half_line_from_digit_values(text + line, length, values_end, half)) {
+                return false;
+            }
+            values[lines] = half;
+            ends[lines] = static_cast<std::uint32_t>(next);
+            ++lines;
+            return true;
+        });
     scan.lines = lines;
 }
 

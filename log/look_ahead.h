@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "log/digit_values.h"
 #include "log/log_format.h"
 #include "platform/spin_wait.h"
 #include "platform/text_in.h"
@@ -19,11 +20,9 @@ inline constexpr std::size_t LOOK_AHEAD_LINES = 12288;
 
 // The plain lines of `text` from its start, converted as the batch read converts them: their
 // values, and where each ends (just past its LF, counted from the start of `text`). In long mode
-// (`halves`) each line is a half of up to four hex digits, whose role is not known here: its value
-// then carries NOT_A_LOW_HALF where the line could only be a high half (a low half is 0x and four
-// digits), and the scan ends before a line that could be neither.
+// (`halves`) each line is a half as convert_half_line_from_digit_values gives it (NOT_A_LOW_HALF
+// marking one that can only be a high half), and the scan ends before a line that is neither.
 //   halves "0x00C8\n0x1\n" -> values 0xc8, 0x1 | NOT_A_LOW_HALF
-inline constexpr std::uint32_t NOT_A_LOW_HALF = std::uint32_t{1} << 16;
 
 struct PlainLineScan {
     ScanFormat format;

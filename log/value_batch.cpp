@@ -36,8 +36,7 @@ struct LongBatchBuilder {
     // The low line is 0x and four hex digits, the high line one to four after an optional 0x.
     CYCALC_ALWAYS_INLINE bool convert(const char* text, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
         std::uint32_t half;
-        if (!convert_plain_line_from_digit_values<ScanFormat::hexadecimal, 4>(text, length, values_end, half)) return false;
-        return take(half | (length == 6 ? 0 : NOT_A_LOW_HALF), next);
+        return convert_half_line_from_digit_values(text, length, values_end, half) && take(half, next);
     }
 
     // A line's half as the scan gives it (NOT_A_LOW_HALF set where it can only be a high half);
@@ -108,10 +107,6 @@ bool take_scanned(LookAhead& look, std::uint32_t* values, std::size_t capacity, 
     look.state.store(LookAheadState::idle, std::memory_order_relaxed);
     return true;
 }
-
-}  // namespace
-
-namespace {
 
 // The long mode's batch read: pairs of lines, each record two values; the lines before the scan
 // converted here, the scan's taken from it, the lines past it converted here again.

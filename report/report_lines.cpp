@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/portable.h"
 #include "report/mips.h"
 #include "report/number_fields.h"
 
@@ -49,16 +50,22 @@ void detail_line_start(DetailLineStart& start, std::uint32_t state) {
 
 namespace {
 
-// The rest of the detail line after its start: "%1.2e, MIPs: %1.2e\n".
-std::size_t render_detail_line(char* line, const DetailLineStart& start, std::uint32_t cycles, double mips) {
+// The detail line up to its line end: its start, then "%1.2e, MIPs: %1.2e". Returns where it ends.
+CYCALC_ALWAYS_INLINE char* render_detail_text(char* line, const DetailLineStart& start, std::uint32_t cycles,
+                                              std::uint64_t mips) {
     std::memcpy(line, start.text, sizeof start.text);  // a fixed size: a few moves, no call
     char* p = line + start.length;
     // Both numbers are whole (the product is exact, below 2^41): integer rendering is exact and fast.
     p += format_sci_integer(cycles, p);
     p += put(p, ", MIPs: ");
-    p += format_sci_integer(static_cast<std::uint64_t>(mips), p);
-    *p++ = '\n';
-    return static_cast<std::size_t>(p - line);
+    p += format_sci_integer(mips, p);
+    return p;
+}
+
+std::size_t render_detail_line(char* line, const DetailLineStart& start, std::uint32_t cycles, std::uint64_t mips) {
+    char* const end = render_detail_text(line, start, cycles, mips);
+    *end = '\n';
+    return static_cast<std::size_t>(end + 1 - line);
 }
 
 }  // namespace
@@ -66,7 +73,7 @@ std::size_t render_detail_line(char* line, const DetailLineStart& start, std::ui
 std::size_t render_detail_line(char* line, std::uint32_t state, std::uint32_t cycles, double mips) {
     DetailLineStart start;
     detail_line_start(start, state);
-    return render_detail_line(line, start, cycles, mips);
+    return render_detail_line(line, start, cycles, static_cast<std::uint64_t>(mips));
 }
 
 void write_summary_line(TextOut& out, std::uint32_t state, float average, float peak) {
@@ -84,7 +91,7 @@ void write_detail_line(TextOut& detail, const DetailLineStart& start, std::uint3
     // Rendered straight into the stream's buffer: one line per call adds up over a large log.
     static_assert(sizeof start.text + 8 + 8 + 8 + 1 <= REPORT_LINE_MAX, "a detail line fits its room");
     char* const line = text_out_line_room(detail, REPORT_LINE_MAX);
-    text_out_commit_line(detail, render_detail_line(line, start, cycles, mips));
+    text_out_commit_line(detail, render_detail_line(line, start, cycles, static_cast<std::uint64_t>(mips)));
 }
 
 std::size_t write_run_detail_lines(TextOut& detail, DetailLineStart& start, std::uint32_t current_state,
@@ -103,15 +110,11 @@ std::size_t write_run_detail_lines(TextOut& detail, DetailLineStart& start, std:
         }
         const std::uint32_t cycles = values[i + 1];
         char* const line = detail.buffer + used;
-        std::memcpy(line, start.text, sizeof start.text);  // a fixed size: a few moves, no call
-        char* p = line + start.length;
-        p += format_sci_integer(cycles, p);
-        p += put(p, ", MIPs: ");
-        p += format_sci_integer(exact_mips_integer(cycles), p);
+        char* const end = render_detail_text(line, start, cycles, exact_mips_integer(cycles));
         // The line's LF as the stream writes it: CR LF.
-        p[0] = '\r';
-        p[1] = '\n';
-        used = static_cast<std::size_t>(p + 2 - detail.buffer);
+        end[0] = '\r';
+        end[1] = '\n';
+        used = static_cast<std::size_t>(end + 2 - detail.buffer);
         if (unbuffered) {
             detail.used = used;
             text_out_flush(detail);

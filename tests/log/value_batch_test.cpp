@@ -65,6 +65,32 @@ struct LookAheadHooks {
     }
 };
 
+// The scan of every block posted after its read and run at once, from `start_sixteenths` of it.
+void attach_look_ahead(TextIn& in, LogReader& reader, LookAheadHooks& hooks, unsigned start_sixteenths = LOOK_AHEAD_HALF) {
+    look_ahead_init(hooks.look, look_ahead_run_at_once, nullptr, hooks.waker);
+    hooks.look.start_sixteenths = start_sixteenths;
+    hooks.reader = &reader;
+    reader.look_ahead = &hooks.look;
+    in.hooks = ReadHooks{LookAheadHooks::before_read, LookAheadHooks::after_read, &hooks};
+}
+
+// A whole log read with the scan attached.
+struct ScannedLog {
+    MemorySource source;
+    TextIn in;
+    LogReader reader;
+    LookAheadHooks hooks;
+};
+
+std::unique_ptr<ScannedLog> scanned_log(const std::string& log, const Encoding& encoding, unsigned start_sixteenths) {
+    auto scanned = std::make_unique<ScannedLog>();
+    scanned->source.data = log;
+    text_in_init(scanned->in, scanned->source.source());
+    log_reader_init(scanned->reader, scanned->in, encoding.format, encoding.long_mode);
+    attach_look_ahead(scanned->in, scanned->reader, scanned->hooks, start_sixteenths);
+    return scanned;
+}
+
 Walk walk(const std::string& data, const Encoding& encoding, std::size_t piece, Path path) {
     MemorySource source{data, piece};
     auto in = std::make_unique<TextIn>();
@@ -73,12 +99,7 @@ Walk walk(const std::string& data, const Encoding& encoding, std::size_t piece, 
     log_reader_init(*reader, *in, encoding.format, encoding.long_mode);
     reader->plain_lines_fast = path != Path::line_reads;
     auto hooks = std::make_unique<LookAheadHooks>();
-    if (path == Path::look_ahead) {
-        look_ahead_init(hooks->look, look_ahead_run_at_once, nullptr, hooks->waker);
-        hooks->reader = reader.get();
-        reader->look_ahead = &hooks->look;
-        in->hooks = ReadHooks{LookAheadHooks::before_read, LookAheadHooks::after_read, hooks.get()};
-    }
+    if (path == Path::look_ahead) attach_look_ahead(*in, *reader, *hooks);
     Walk result;
     std::uint32_t state = 0;
     result.at_end = walk_log_records(*reader, state, result) == PassOutcome::log_at_end;
@@ -184,17 +205,9 @@ TEST(ValueBatch, TakesTheBackOfTheBlockFromTheScan) {
     const std::string log = plain_log(ENCODINGS[0], 400, "\n");
     for (const unsigned start_sixteenths : {LOOK_AHEAD_HALF, 12u}) {
         SCOPED_TRACE(start_sixteenths);
-        MemorySource source{log};
-        auto in = std::make_unique<TextIn>();
-        text_in_init(*in, source.source());
-        auto reader = std::make_unique<LogReader>();
-        log_reader_init(*reader, *in, ScanFormat::hexadecimal, false);
-        auto hooks = std::make_unique<LookAheadHooks>();
-        look_ahead_init(hooks->look, look_ahead_run_at_once, nullptr, hooks->waker);
-        hooks->look.start_sixteenths = start_sixteenths;
-        hooks->reader = reader.get();
-        reader->look_ahead = &hooks->look;
-        in->hooks = ReadHooks{LookAheadHooks::before_read, LookAheadHooks::after_read, hooks.get()};
+        const auto scanned = scanned_log(log, ENCODINGS[0], start_sixteenths);
+        LogReader* const reader = &scanned->reader;
+        LookAheadHooks* const hooks = &scanned->hooks;
         const std::uint32_t first_state = read_log_value(*reader);  // the first read fills the block
         EXPECT_EQ(first_state, 0u);
         ASSERT_EQ(hooks->look.state.load(), LookAheadState::done);
@@ -233,17 +246,9 @@ TEST(ValueBatch, TakesTheBackOfTheBlockFromTheScanInLongMode) {
     // A record's start (four lines of seven bytes) past the scan's start.
     const std::size_t shift_at = log.size() / 16 * 13 / 28 * 28;
     log.insert(shift_at, "0x7\n");
-    MemorySource source{log};
-    auto in = std::make_unique<TextIn>();
-    text_in_init(*in, source.source());
-    auto reader = std::make_unique<LogReader>();
-    log_reader_init(*reader, *in, ScanFormat::hexadecimal, true);
-    auto hooks = std::make_unique<LookAheadHooks>();
-    look_ahead_init(hooks->look, look_ahead_run_at_once, nullptr, hooks->waker);
-    hooks->look.start_sixteenths = 12;
-    hooks->reader = reader.get();
-    reader->look_ahead = &hooks->look;
-    in->hooks = ReadHooks{LookAheadHooks::before_read, LookAheadHooks::after_read, hooks.get()};
+    const auto long_log = scanned_log(log, ENCODINGS[2], 12);
+    LogReader* const reader = &long_log->reader;
+    LookAheadHooks* const hooks = &long_log->hooks;
     ASSERT_EQ(read_log_value(*reader), 0u);  // the first read fills the block
     ASSERT_EQ(hooks->look.state.load(), LookAheadState::done);
     PlainLineScan& scan = hooks->look.scan;
