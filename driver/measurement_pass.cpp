@@ -175,7 +175,7 @@ struct QueueingVisitor {
 
     // After a block is read: its back half goes to the other thread to be converted.
     void after_read() {
-        if (work.looking_ahead) look_ahead_post(work.look, *reader.log, reader.scan_format, reader.long_mode);
+        if (work.looking_ahead) look_ahead_post(work.look, reader);
     }
 
     // After the walk, whatever it did: the last batch goes out, so that the other thread ends.

@@ -21,7 +21,7 @@ struct PassRun {
     RunStats stats;
 };
 
-PassRun run(const std::string& log, std::size_t piece, ScanFormat format, bool long_mode, bool with_detail,
+PassRun run(const std::string& log, std::size_t piece, ScanFormat format, bool long_mode, bool with_detail, bool wide,
             bool plain_lines_fast = true) {
     // Whole, as from a regular file (which the second thread reads ahead); in pieces, as from a pipe.
     const bool from_file = piece == std::string::npos;
@@ -35,6 +35,7 @@ PassRun run(const std::string& log, std::size_t piece, ScanFormat format, bool l
     in->source_may_wait = !from_file;
     log_reader_init(*reader, *in, format, long_mode);
     reader->plain_lines_fast = plain_lines_fast;
+    reader->wide_lines = wide;
     testing::MemorySink summary_sink;
     testing::MemorySink detail_sink;
     text_out_init(*out, summary_sink.sink(), false);
@@ -110,7 +111,8 @@ std::size_t count_lines(const std::string& text, bool summary) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    // The first byte chooses the encoding and the detail file, the second the size of the pipe's
+    // The first byte chooses the encoding, the detail file and the wide line path (where the processor
+    // has it), the second the size of the pipe's
     // reads (1 to 256 bytes), so that lines, CR LF pairs, Ctrl-Z and NUL fall on every side of a
     // read's end and of the batch read's 64-byte masks.
     const std::uint8_t mode = data[0];
@@ -118,14 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ScanFormat format = (mode & 1) ? ScanFormat::decimal : ScanFormat::hexadecimal;
     const bool long_mode = (mode & 2) != 0;
     const bool with_detail = (mode & 4) != 0;
+    const bool wide = (mode & 8) != 0 && processor_has_wide_lines();
     const std::size_t piece = 1 + std::size_t{data[1]};
 
-    const PassRun whole = run(log, std::string::npos, format, long_mode, with_detail);
+    const PassRun whole = run(log, std::string::npos, format, long_mode, with_detail, wide);
     // A pipe hands the bytes over in small pieces and cannot seek: the same report.
-    const PassRun piped = run(log, piece, format, long_mode, with_detail);
+    const PassRun piped = run(log, piece, format, long_mode, with_detail, wide);
     require(whole.summary == piped.summary && whole.detail == piped.detail && whole.outcome == piped.outcome);
     // The fast paths read exactly what the line reads on one thread give.
-    const PassRun exact = run(log, std::string::npos, format, long_mode, with_detail, false);
+    const PassRun exact = run(log, std::string::npos, format, long_mode, with_detail, false, false);
     require(whole.summary == exact.summary && whole.detail == exact.detail && whole.outcome == exact.outcome);
 
     const std::size_t summaries = count_lines(whole.summary, true);

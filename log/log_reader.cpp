@@ -56,6 +56,7 @@ void log_reader_init(LogReader& reader, TextIn& log, ScanFormat scan_format, boo
     reader.long_mode = long_mode;
     reader.end_of_input = false;
     reader.plain_lines_fast = true;
+    reader.wide_lines = processor_has_wide_lines();
     reader.look_ahead = nullptr;
     reader.line[0] = '\0';
     reader.value_text[0] = '\0';

@@ -26,6 +26,9 @@ struct LogReader {
     bool end_of_input;  // a line read has failed; never lowered
     // Take plain lines straight from the stream's buffer (the same values as the line reads, faster).
     bool plain_lines_fast;
+    // Convert the lines of a chunk at once where they all allow it (the processor has the wide
+    // line path).
+    bool wide_lines;
     // Where the batch read finds the back half of each block already converted, when not null.
     LookAhead* look_ahead;
     char line[VALUE_READ_LIMIT + 1];  // the value line being read (the low line in long mode)

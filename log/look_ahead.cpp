@@ -15,28 +15,9 @@ namespace cycalc {
 
 namespace {
 
-// Long mode's lines: each a half, marked where it cannot be a low half.
-void scan_halves_in(PlainLineScan& scan) {
-    std::size_t lines = 0;
-    const char* const text = scan.text;
-    std::uint32_t* const values = scan.values;
-    std::uint32_t* const ends = scan.ends;
-    for_each_plain_line(
-        text, 0, scan.length, ScanFormat::hexadecimal,
-        [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
-            std::uint32_t half;
-            if (lines == LOOK_AHEAD_LINES || !convert_half_line_from_digit_values(text + line, length, values_end, half)) {
-                return false;
-            }
-            values[lines] = half;
-            ends[lines] = static_cast<std::uint32_t>(next);
-            ++lines;
-            return true;
-        });
-    scan.lines = lines;
-}
-
-template <ScanFormat FORMAT>
+// The lines of a scan as the walk gives them, in the given shape (long mode's halves, each marked
+// where it cannot be a low half).
+template <LineShape SHAPE>
 void scan_lines_in(PlainLineScan& scan) {
     // The count in a local: the digit-value stores may alias the struct's fields, which would make
     // the compiler load and store it for every line.
@@ -44,18 +25,31 @@ void scan_lines_in(PlainLineScan& scan) {
     const char* const text = scan.text;
     std::uint32_t* const values = scan.values;
     std::uint32_t* const ends = scan.ends;
-    for_each_plain_line(text, 0, scan.length, FORMAT,
-                        [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
-                            std::uint32_t value;
-                            if (lines == LOOK_AHEAD_LINES ||
-                                !convert_plain_line_from_digit_values<FORMAT>(text + line, length, values_end, value)) {
-                                return false;
-                            }
-                            values[lines] = value;
-                            ends[lines] = static_cast<std::uint32_t>(next);
-                            ++lines;
-                            return true;
-                        });
+    for_each_plain_line<SHAPE>(
+        text, 0, scan.length, scan.wide,
+        [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
+            if (lines == LOOK_AHEAD_LINES) return false;
+            std::uint32_t value;
+            if constexpr (SHAPE == LineShape::halves) {
+                if (!convert_half_line_from_digit_values(text + line, length, values_end, value)) return false;
+            } else {
+                constexpr ScanFormat FORMAT = SHAPE == LineShape::decimal ? ScanFormat::decimal : ScanFormat::hexadecimal;
+                if (!convert_plain_line_from_digit_values<FORMAT>(text + line, length, values_end, value)) return false;
+            }
+            values[lines] = value;
+            ends[lines] = static_cast<std::uint32_t>(next);
+            ++lines;
+            return true;
+        },
+        [&](const ChunkLines& chunk_lines, std::size_t chunk) {
+            if (chunk_lines.count > LOOK_AHEAD_LINES - lines) return ChunkTake::line_by_line;
+            for (unsigned i = 0; i < chunk_lines.count; ++i) {
+                values[lines + i] = chunk_lines.values[i];
+                ends[lines + i] = static_cast<std::uint32_t>(chunk + chunk_lines.nexts[i]);
+            }
+            lines += chunk_lines.count;
+            return ChunkTake::taken;
+        });
     scan.lines = lines;
 }
 
@@ -64,11 +58,11 @@ void scan_lines_in(PlainLineScan& scan) {
 void scan_plain_lines(PlainLineScan& scan) {
     scan.lines = 0;
     if (scan.halves) {
-        scan_halves_in(scan);
+        scan_lines_in<LineShape::halves>(scan);
     } else if (scan.format == ScanFormat::hexadecimal) {
-        scan_lines_in<ScanFormat::hexadecimal>(scan);
+        scan_lines_in<LineShape::hexadecimal>(scan);
     } else {
-        scan_lines_in<ScanFormat::decimal>(scan);
+        scan_lines_in<LineShape::decimal>(scan);
     }
 }
 
@@ -101,8 +95,9 @@ void look_ahead_retire(LookAhead& look) {
     look.state.store(LookAheadState::idle, std::memory_order_relaxed);
 }
 
-void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool long_mode) {
+void look_ahead_post(LookAhead& look, const LogReader& reader) {
     look_ahead_retire(look);
+    const TextIn& in = *reader.log;
     const std::size_t middle = in.pos + (in.end - in.pos) / 16 * look.start_sixteenths;
     const void* feed = std::memchr(in.buffer + middle, '\n', in.end - middle);
     if (feed == nullptr) return;
@@ -115,8 +110,9 @@ void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool 
     // The mask loads past the text see defined bytes.
     std::memset(scan.text + length, 0, TEXT_IN_PADDING);
     scan.length = length;
-    scan.format = long_mode ? ScanFormat::hexadecimal : format;
-    scan.halves = long_mode;
+    scan.format = reader.long_mode ? ScanFormat::hexadecimal : reader.scan_format;
+    scan.halves = reader.long_mode;
+    scan.wide = reader.wide_lines;
     look.origin = origin;
     look.state.store(LookAheadState::posted, std::memory_order_release);
     look.run(look, look.context);

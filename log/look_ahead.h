@@ -27,6 +27,7 @@ inline constexpr std::size_t LOOK_AHEAD_LINES = 12288;
 struct PlainLineScan {
     ScanFormat format;
     bool halves;
+    bool wide;           // the processor has the wide line path
     std::size_t length;  // bytes of text
     std::size_t lines;   // lines converted
     std::uint32_t values[LOOK_AHEAD_LINES];
@@ -67,7 +68,8 @@ void look_ahead_retire(LookAhead& look);
 
 // After a block is read: the back of the block, from the first line start past its middle (or the
 // point that start_sixteenths sets), is copied and posted for conversion.
-void look_ahead_post(LookAhead& look, const TextIn& in, ScanFormat format, bool long_mode);
+struct LogReader;
+void look_ahead_post(LookAhead& look, const LogReader& reader);
 
 // Waits until a posted scan is converted.
 void look_ahead_wait(LookAhead& look);

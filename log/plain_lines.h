@@ -10,34 +10,74 @@
 
 #include "log/digit_values.h"
 #include "log/log_format.h"
+#include "log/wide_lines.h"
 #include "platform/byte_masks.h"
 #include "platform/portable.h"
 #include "platform/text_in.h"
 
 namespace cycalc {
 
+// What a walk's take_chunk does with the lines of a chunk converted at once.
+enum class ChunkTake {
+    taken,         // all of them: the walk goes on after them
+    stop,          // some or none of them: the walk ends (as when take returns false)
+    line_by_line,  // none: the walk hands them to take one by one instead
+};
+
 // Calls take(start, length, next, values_end) for each complete line from `from` on, in order, while
 // it returns true: `start` is the line's first byte, `length` the count of its characters before the
-// CR LF or LF, `next` the start of the line after it, `values_end` the digit value (in `format`) of
-// the character after the text, with those of the line's characters and of at least 9 in all before it.
-// The walk ends before the first line that holds a
-// Ctrl-Z, a NUL or a CR other than one right before its LF, before a line of more than
-// TEXT_IN_PLAIN_LINE_MAX characters, and at `end`: a line without its LF before `end` is not taken. The 64 bytes from every
-// 64-byte step past `from` must be readable, and one more.
+// CR LF or LF, `next` the start of the line after it, `values_end` the digit value (in the shape's
+// format) of the character after the text, with those of the line's characters and of at least 9 in
+// all before it. The walk ends before the first line that holds a Ctrl-Z, a NUL or a CR other than
+// one right before its LF, before a line of more than TEXT_IN_PLAIN_LINE_MAX characters, and at
+// `end`: a line without its LF before `end` is not taken. The 64 bytes from every 64-byte step past
+// `from` must be readable, and one more.
 //   "0x1\n0x22\r\n0x3" -> (0, 3, 4), (4, 4, 10)          "0x1\n0\x1a\n0x2\n" -> (0, 3, 4)
-template <typename Take>
-CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t from, std::size_t end, ScanFormat format,
-                                              Take&& take) {
+// Where `wide` (the processor has the wide line path), a chunk whose lines all convert goes to
+// take_chunk(lines, chunk) instead, with the values that take's conversion would give them.
+template <LineShape SHAPE, typename Take, typename TakeChunk>
+CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t from, std::size_t end, bool wide, Take&& take,
+                                              TakeChunk&& take_chunk) {
+    constexpr ScanFormat FORMAT = SHAPE == LineShape::decimal ? ScanFormat::decimal : ScanFormat::hexadecimal;
     // The digit values of this chunk (from 64 on) and of the last 16 bytes before it (from 48 on): a
     // plain line that ends in this chunk has its digits at most 10 characters before it.
-    alignas(16) std::uint8_t window[128];
-    std::memset(window + 112, NO_DIGIT, 16);  // before `from`: loaded, never used
-    std::size_t line = from;                  // where the next line starts
+    alignas(64) std::uint8_t window[128];
+    std::memset(window, NO_DIGIT, sizeof window);  // before `from`: loaded, never used
+    std::size_t line = from;                       // where the next line starts
+    [[maybe_unused]] bool carried_cr = false;      // the byte before the chunk is a CR
+#if !defined(CYCALC_WIDE)
+    (void)wide;
+    (void)take_chunk;
+#endif
     for (std::size_t chunk = from; chunk < end; chunk += 64) {
-        const ByteMasks masks = byte_masks(buffer + chunk);
         std::memcpy(window + 48, window + 112, 16);
-        for (std::size_t i = 0; i < 64; i += 16) digit_values(buffer + chunk + i, format, window + 64 + i);
         const std::size_t left = end - chunk;
+        ByteMasks masks;
+        bool scanned = false;  // the chunk's masks and digit values are in place
+#if defined(CYCALC_WIDE)
+        if (wide && left > 64) {
+            ChunkLines lines;
+            convert_chunk_lines_wide<SHAPE>(buffer + chunk, line < chunk ? buffer + chunk - 64 : nullptr, window,
+                                            static_cast<unsigned>(line + 64 - chunk), carried_cr, lines);
+            masks = lines.masks;
+            scanned = true;
+            carried_cr = (masks.carriage_returns >> 63) != 0;
+            if (lines.count != 0) {
+                const ChunkTake took = take_chunk(lines, chunk);
+                if (took == ChunkTake::stop) return;
+                if (took == ChunkTake::taken) {
+                    line = chunk + lines.nexts[lines.count - 1];
+                    if (chunk + 64 > line + TEXT_IN_PLAIN_LINE_MAX + 2) return;
+                    continue;
+                }
+            }
+        }
+#endif
+        if (!scanned) {
+            masks = byte_masks(buffer + chunk);
+            carried_cr = (masks.carriage_returns >> 63) != 0;
+            for (std::size_t i = 0; i < 64; i += 16) digit_values(buffer + chunk + i, FORMAT, window + 64 + i);
+        }
         const std::uint64_t inside = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
         const std::uint64_t feeds = masks.line_feeds & inside;
         // A CR is harmless right before an LF (the line read drops it); any other special byte ends

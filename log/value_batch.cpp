@@ -127,15 +127,27 @@ std::size_t read_long_value_batch(LogReader& reader, std::uint32_t* values, std:
         std::size_t walk_last = last;  // a copy: `last` has its address taken above
         bool refused = false;
         const char* const buffer = in.buffer;
-        for_each_plain_line(buffer, last, end, ScanFormat::hexadecimal,
-                            [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
-                                if (!batch.convert(buffer + line, length, next, values_end)) {
-                                    refused = true;
-                                    return false;
-                                }
-                                walk_last = next;
-                                return true;
-                            });
+        for_each_plain_line<LineShape::halves>(
+            buffer, last, end, reader.wide_lines,
+            [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
+                if (!batch.convert(buffer + line, length, next, values_end)) {
+                    refused = true;
+                    return false;
+                }
+                walk_last = next;
+                return true;
+            },
+            [&](const ChunkLines& lines, std::size_t chunk) {
+                for (unsigned i = 0; i < lines.count; ++i) {
+                    const std::size_t next = chunk + lines.nexts[i];
+                    if (!batch.take(lines.values[i], next)) {
+                        refused = true;
+                        return ChunkTake::stop;
+                    }
+                    walk_last = next;
+                }
+                return ChunkTake::taken;
+            });
         last = walk_last;
         if (refused || !scanning || last != look->origin) break;
     }
@@ -170,16 +182,31 @@ std::size_t read_line_value_batch(LogReader& reader, std::uint32_t* values, std:
         std::size_t walk_last = last;
         std::size_t last_start = before_last;
         const char* const buffer = in.buffer;
-        for_each_plain_line(buffer, last, end, FORMAT,
-                            [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
-                                std::uint32_t value;
-                                if (!convert_plain_line_from_digit_values<FORMAT>(buffer + line, length, values_end, value))
-                                    return false;
-                                values[walk_count++] = value;
-                                last_start = line;  // lines follow each other: where the one before ended
-                                walk_last = next;
-                                return walk_count != even_capacity;
-                            });
+        constexpr LineShape SHAPE = FORMAT == ScanFormat::decimal ? LineShape::decimal : LineShape::hexadecimal;
+        for_each_plain_line<SHAPE>(
+            buffer, last, end, reader.wide_lines,
+            [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
+                std::uint32_t value;
+                if (!convert_plain_line_from_digit_values<FORMAT>(buffer + line, length, values_end, value)) return false;
+                values[walk_count++] = value;
+                last_start = line;  // lines follow each other: where the one before ended
+                walk_last = next;
+                return walk_count != even_capacity;
+            },
+            [&](const ChunkLines& lines, std::size_t chunk) {
+                const std::size_t room = even_capacity - walk_count;
+                if (lines.count > room) return ChunkTake::line_by_line;
+                // A whole vector's worth where there is room for it: a copy of fixed size.
+                if (room >= WIDE_CHUNK_LINES) {
+                    std::memcpy(values + walk_count, lines.values, sizeof lines.values);
+                } else {
+                    std::memcpy(values + walk_count, lines.values, lines.count * sizeof *lines.values);
+                }
+                walk_count += lines.count;
+                last_start = lines.count >= 2 ? chunk + lines.nexts[lines.count - 2] : walk_last;
+                walk_last = chunk + lines.nexts[lines.count - 1];
+                return walk_count != even_capacity ? ChunkTake::taken : ChunkTake::stop;
+            });
         count = walk_count;
         last = walk_last;
         before_last = last_start;

@@ -1,6 +1,6 @@
-// The one place for what standard C++20 does not give: forced inlining, the SSE2 intrinsics, the
-// pause of a spin-wait, the lowest set bit of a mask, a byte swap and a little-endian load, and the refusal of builds whose float
-// arithmetic is too wide.
+// The one place for what standard C++20 does not give: forced inlining, the SSE2 intrinsics, the wide
+// (AVX-512) target and its run-time check, the pause of a spin-wait, the lowest set bit of a mask, a
+// byte swap and a little-endian load, and the refusal of builds whose float arithmetic is too wide.
 #pragma once
 
 #include <bit>
@@ -33,6 +33,15 @@
 #include <emmintrin.h>
 #endif
 
+// The wide line path: AVX-512 (with VBMI and VBMI2, for byte permutes and the compress of the
+// line-feed positions) in functions compiled for it alone, chosen at run time by what the processor
+// reports, so that the binary stays plain x86-64. GCC and Clang on x86-64 only; elsewhere none.
+#if defined(CYCALC_SSE2) && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define CYCALC_WIDE 1
+#define CYCALC_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")))
+#include <immintrin.h>
+#endif
+
 // The statistics are single-precision values rounded after every operation. A compiler that keeps
 // float intermediates in a wider format (x87 arithmetic, FLT_EVAL_METHOD 1 or 2) prints other
 // averages, so such a build must not exist.
@@ -56,6 +65,17 @@ CYCALC_ALWAYS_INLINE void spin_pause() {
 #endif
 #elif (defined(__GNUC__) || defined(__clang__)) && defined(__aarch64__)
     __asm__ __volatile__("yield");
+#endif
+}
+
+// Whether this processor runs the code compiled with CYCALC_WIDE_TARGET (and the system saves its
+// registers): false where that code is not built.
+inline bool processor_has_wide_lines() {
+#if defined(CYCALC_WIDE)
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+#else
+    return false;
 #endif
 }
 

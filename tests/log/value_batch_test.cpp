@@ -52,7 +52,13 @@ struct Walk {
 // How the values are read: by the line reads alone, by batches where the lines are plain, or by
 // batches that take the back half of every block from the look-ahead scan (run at once here, so that
 // every outcome is repeatable).
-enum class Path { line_reads, batch, look_ahead };
+// Each batch path also with the chunks' lines converted at once, where the processor has it.
+enum class Path { line_reads, batch, look_ahead, wide_batch, wide_look_ahead };
+
+std::vector<Path> fast_paths() {
+    if (!processor_has_wide_lines()) return {Path::batch, Path::look_ahead};
+    return {Path::batch, Path::look_ahead, Path::wide_batch, Path::wide_look_ahead};
+}
 
 struct LookAheadHooks {
     LookAhead look;
@@ -61,7 +67,7 @@ struct LookAheadHooks {
     static void before_read(void* context) { look_ahead_retire(static_cast<LookAheadHooks*>(context)->look); }
     static void after_read(void* context) {
         auto& self = *static_cast<LookAheadHooks*>(context);
-        look_ahead_post(self.look, *self.reader->log, self.reader->scan_format, self.reader->long_mode);
+        look_ahead_post(self.look, *self.reader);
     }
 };
 
@@ -98,8 +104,9 @@ Walk walk(const std::string& data, const Encoding& encoding, std::size_t piece, 
     auto reader = std::make_unique<LogReader>();
     log_reader_init(*reader, *in, encoding.format, encoding.long_mode);
     reader->plain_lines_fast = path != Path::line_reads;
+    reader->wide_lines = path == Path::wide_batch || path == Path::wide_look_ahead;
     auto hooks = std::make_unique<LookAheadHooks>();
-    if (path == Path::look_ahead) attach_look_ahead(*in, *reader, *hooks);
+    if (path == Path::look_ahead || path == Path::wide_look_ahead) attach_look_ahead(*in, *reader, *hooks);
     Walk result;
     std::uint32_t state = 0;
     result.at_end = walk_log_records(*reader, state, result) == PassOutcome::log_at_end;
@@ -141,7 +148,7 @@ TEST(ValueBatch, AgreesWithTheLineReadsAtEveryOffset) {
                     const std::string log = base.substr(0, at) + event + base.substr(at);
                     const Walk exact = walk(log, encoding, std::string::npos, Path::line_reads);
                     for (std::size_t piece : pieces) {
-                        for (Path path : {Path::batch, Path::look_ahead}) {
+                        for (Path path : fast_paths()) {
                             const Walk fast = walk(log, encoding, piece, path);
                             ASSERT_EQ(fast, exact) << encoding.name << " event " << ::testing::PrintToString(event) << " at "
                                                    << at << " piece " << piece << " path " << static_cast<int>(path);
@@ -150,7 +157,7 @@ TEST(ValueBatch, AgreesWithTheLineReadsAtEveryOffset) {
                     // The log cut short at the same offset: the last line without its line end.
                     const std::string cut = base.substr(0, at + 100) + event;
                     const Walk cut_exact = walk(cut, encoding, std::string::npos, Path::line_reads);
-                    for (Path path : {Path::batch, Path::look_ahead}) {
+                    for (Path path : fast_paths()) {
                         ASSERT_EQ(walk(cut, encoding, 64, path), cut_exact)
                             << encoding.name << " cut after " << ::testing::PrintToString(event) << " at " << at;
                     }
@@ -170,8 +177,7 @@ TEST(ValueBatch, AgreesAcrossTheBlockBoundaryAndTheRewind) {
                 const std::string log = first + std::string(shift, '\n') + base;
                 SCOPED_TRACE(std::string(encoding.name) + " first " + first + " shift " + std::to_string(shift));
                 const Walk exact = walk(log, encoding, std::string::npos, Path::line_reads);
-                ASSERT_EQ(walk(log, encoding, std::string::npos, Path::batch), exact);
-                ASSERT_EQ(walk(log, encoding, std::string::npos, Path::look_ahead), exact);
+                for (Path path : fast_paths()) ASSERT_EQ(walk(log, encoding, std::string::npos, path), exact);
             }
         }
     }

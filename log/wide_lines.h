@@ -1,0 +1,44 @@
+// All the lines that end in a 64-byte chunk converted at once, with AVX-512: a shortcut for the line
+// walk over chunks whose every line is plain and short, chosen at run time where the processor has it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/byte_masks.h"
+#include "platform/portable.h"
+
+namespace cycalc {
+
+// Which lines the walk takes: one value each in hexadecimal or decimal, or long mode's halves (up to
+// four hex digits, NOT_A_LOW_HALF marking those that can only be high halves).
+enum class LineShape { hexadecimal, decimal, halves };
+
+// The most lines that end in one chunk that the wide way converts: those of 4-character lines.
+inline constexpr unsigned WIDE_CHUNK_LINES = 16;
+
+struct ChunkLines {
+    ByteMasks masks;  // of the chunk, as byte_masks gives them
+    unsigned count;   // lines converted; 0 where the chunk is for the line walk
+    std::uint32_t values[WIDE_CHUNK_LINES];
+    std::uint8_t nexts[WIDE_CHUNK_LINES];  // just past each line's LF, from the chunk's start: 1 to 64
+};
+
+#if defined(CYCALC_WIDE)
+// For the chunk at `text` (65 bytes readable: the one after the chunk tells whether a CR in its last
+// place comes before an LF): its masks, the digit values of its bytes (stored at window + 64, where
+// those of the chunk before are on entry), and the values of all the lines that end in it, as
+// convert_plain_line_from_digit_values (for halves, convert_half_line_from_digit_values) gives them.
+// `start` is where the line in progress starts, counted from 64 bytes before the chunk (45 to 64);
+// when it starts before the chunk, `before` points to those 64 bytes (else it may be null).
+// `carried_cr` tells whether the byte before the chunk is a CR. `count` stays 0 unless there are 1
+// to 16 lines, no Ctrl-Z, NUL or CR other than one right before an LF, and every line has an
+// optional 0x and 1 to 8 digits (1 to 4 for halves) of its format.
+//   hexadecimal, lines "0x00C8", "0x2", "0xABCDEF" ... to the chunk's end -> 0xc8, 0x2, 0xabcdef, ...
+//   the same with "0x123456789" (nine digits) among them                 -> count 0
+template <LineShape SHAPE>
+CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const char* text, const char* before, std::uint8_t* window, unsigned start,
+                                                 bool carried_cr, ChunkLines& out);
+#endif
+
+}  // namespace cycalc
