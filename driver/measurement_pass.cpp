@@ -95,9 +95,13 @@ struct MeasurementVisitor {
 };
 
 // Without a detail file: where the other thread's share of each block starts, in sixteenths. It
-// also reads the file ahead and applies the records, so it converts less than half. (Measured with
-// the read ahead: 11 gave the shortest runs for all four benchmark logs, 10 and 12 longer ones.)
-inline constexpr unsigned LOOK_AHEAD_SUMMARY_SHARE = 11;
+// reads the file ahead and converts the back of each block before handing it over, and in long mode
+// it also applies the records; the reading thread converts the front (and otherwise applies the
+// records). Measured with the benchmark logs, one at a time, against the neighbouring shares and the
+// other thread applying the records: records here and 10 for one value a line, records there and
+// 11 for long mode (whose two lines a value leave the reading thread more to convert).
+inline constexpr unsigned LOOK_AHEAD_SUMMARY_SHARE = 10;
+inline constexpr unsigned LOOK_AHEAD_LONG_SHARE = 11;
 
 // What the two threads share: the ring of record batches, the look-ahead scan, the read ahead, and
 // the bell that the reading thread rings whenever it leaves work for the other one.
@@ -105,7 +109,9 @@ struct SharedWork {
     alignas(64) std::atomic<std::uint32_t> bell;
     bool looking_ahead;  // the second thread also converts the back of every block
     bool reading_ahead;  // the second thread also reads the next block of the file
-    Waker waker;         // for every wait of either thread
+    bool applying_here;  // the reading thread applies the records (the queue carries only the end)
+    const LogReader* reader;
+    Waker waker;  // for every wait of either thread
     LookAhead look;
     ReadAhead ahead;
     RecordQueue queue;
@@ -113,6 +119,16 @@ struct SharedWork {
     void ring() {
         bell.fetch_add(1, std::memory_order_release);
         wake_waiters(waker);
+    }
+
+    // After the reading thread has read a block: the scan of its back that came with it from the
+    // read ahead, or else one posted now.
+    void after_read() {
+        if (reading_ahead) {
+            look_ahead_adopt(look, static_cast<PlainLineScan*>(ahead.handed));
+        } else {
+            look_ahead_post(look, *reader);
+        }
     }
 };
 
@@ -175,7 +191,7 @@ struct QueueingVisitor {
 
     // After a block is read: its back half goes to the other thread to be converted.
     void after_read() {
-        if (work.looking_ahead) look_ahead_post(work.look, reader);
+        if (work.looking_ahead) work.after_read();
     }
 
     // After the walk, whatever it did: the last batch goes out, so that the other thread ends.
@@ -184,6 +200,24 @@ struct QueueingVisitor {
         batch->last = true;
         hand_over();
     }
+};
+
+// On the reading thread without a detail file: the records applied here as the walk gives them (which
+// costs less than handing them over), while the other thread reads ahead and converts the back of
+// every block. The records' order, lines and flushes are those of the pass on one thread.
+struct ApplyingVisitor {
+    SharedWork& work;
+    MeasurementVisitor& visitor;
+
+    std::uint32_t records(std::uint32_t current_state, const std::uint32_t* values, std::size_t count) {
+        return visitor.records(current_state, values, count);
+    }
+    void record(std::uint32_t current_state, std::uint32_t next_state, std::uint32_t cycles) {
+        visitor.record(current_state, next_state, cycles);
+    }
+    void last_run_ends(std::uint32_t state) { visitor.last_run_ends(state); }
+    void before_read() { look_ahead_retire(work.look); }
+    void after_read() { work.after_read(); }
 };
 
 // On the second thread: posted scans first (the reading thread may be waiting for one), then the
@@ -229,7 +263,16 @@ PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& o
         work->looking_ahead = detail == nullptr && reader.plain_lines_fast;
         look_ahead_init(
             work->look, [](LookAhead&, void* context) { static_cast<SharedWork*>(context)->ring(); }, work.get(), work->waker);
-        work->look.start_sixteenths = LOOK_AHEAD_SUMMARY_SHARE;
+        work->applying_here = work->looking_ahead && !reader.long_mode;
+        work->look.start_sixteenths = reader.long_mode ? LOOK_AHEAD_LONG_SHARE : LOOK_AHEAD_SUMMARY_SHARE;
+        // Reading ahead, the second thread scans each block it reads before it hands it over.
+        work->reader = &reader;
+        if (work->looking_ahead && work->reading_ahead) {
+            work->ahead.read_done = [](void* context, const char* block, std::size_t got) -> void* {
+                auto& shared = *static_cast<SharedWork*>(context);
+                return look_ahead_scan_block(shared.look, *shared.reader, block, got);
+            };
+        }
         try {
             helper = std::thread(second_thread, std::ref(*work), std::ref(visitor));
         } catch (const std::system_error&) {
@@ -242,9 +285,17 @@ PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& o
     TextIn& log = *reader.log;
     if (work->looking_ahead) reader.look_ahead = &work->look;
     if (work->reading_ahead) log.source = read_ahead_source(work->ahead);
-    log.hooks = ReadHooks{[](void* context) { static_cast<QueueingVisitor*>(context)->before_read(); },
-                          [](void* context) { static_cast<QueueingVisitor*>(context)->after_read(); }, &queueing};
-    const PassOutcome outcome = walk_log_records(reader, state.current_state, queueing);
+    PassOutcome outcome;
+    if (work->applying_here) {
+        ApplyingVisitor applying{*work, visitor};
+        log.hooks = ReadHooks{[](void* context) { static_cast<ApplyingVisitor*>(context)->before_read(); },
+                              [](void* context) { static_cast<ApplyingVisitor*>(context)->after_read(); }, &applying};
+        outcome = walk_log_records(reader, state.current_state, applying);
+    } else {
+        log.hooks = ReadHooks{[](void* context) { static_cast<QueueingVisitor*>(context)->before_read(); },
+                              [](void* context) { static_cast<QueueingVisitor*>(context)->after_read(); }, &queueing};
+        outcome = walk_log_records(reader, state.current_state, queueing);
+    }
     log.hooks = ReadHooks{nullptr, nullptr, nullptr};
     reader.look_ahead = nullptr;
     queueing.finish(state.current_state);

@@ -25,6 +25,7 @@ long take_block(ReadAhead& ahead, char*& exchanged, char* buffer, std::size_t si
         const auto left = static_cast<std::size_t>(ahead.got) - ahead.offset;
         if (buffer == nullptr && ahead.offset == 0) {
             std::swap(exchanged, ahead.block);
+            ahead.handed = ahead.attached;
         } else {
             if (buffer == nullptr) buffer = exchanged + TEXT_IN_HEADROOM;
             const std::size_t count = std::min(size, left);
@@ -42,6 +43,7 @@ long take_block(ReadAhead& ahead, char*& exchanged, char* buffer, std::size_t si
 
 // `read` (buffer and size) or `exchange` (buffer null, `exchanged` the stream's buffer).
 long read_ahead_take(ReadAhead& ahead, char*& exchanged, char* buffer, std::size_t size) {
+    ahead.handed = nullptr;
     for (;;) {
         ReadAheadState state = ahead.state.load(std::memory_order_acquire);
         if (state == ReadAheadState::full) return take_block(ahead, exchanged, buffer, size);
@@ -80,7 +82,10 @@ void read_ahead_init(ReadAhead& ahead, ByteSource file, Waker& waker, void (*wan
     ahead.offset = 0;
     ahead.waker = &waker;
     ahead.wanted = wanted;
+    ahead.read_done = nullptr;
     ahead.context = context;
+    ahead.attached = nullptr;
+    ahead.handed = nullptr;
     ahead.block = ahead.storage;
     // Loads past a block's end see defined bytes, in whichever stream buffer it ends up.
     std::memset(ahead.storage, 0, sizeof ahead.storage);
@@ -97,7 +102,12 @@ bool read_ahead_run(ReadAhead& ahead) {
     }
     ahead.got = ahead.file.read(ahead.file.context, ahead.block + TEXT_IN_HEADROOM, TEXT_IN_BLOCK);
     ahead.offset = 0;
-    if (ahead.got <= 0) ahead.ended = true;
+    ahead.attached = nullptr;
+    if (ahead.got <= 0) {
+        ahead.ended = true;
+    } else if (ahead.read_done != nullptr) {
+        ahead.attached = ahead.read_done(ahead.context, ahead.block + TEXT_IN_HEADROOM, static_cast<std::size_t>(ahead.got));
+    }
     change_state(ahead, ReadAheadState::full);
     return true;
 }

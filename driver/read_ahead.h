@@ -28,7 +28,14 @@ struct ReadAhead {
     Waker* waker;        // told of every change of `state`
     // Tells the second thread that a block may be read ahead now.
     void (*wanted)(void* context);
+    // When set, called on the second thread with each block it has read (`got` > 0 bytes at `block`);
+    // what it returns goes with the block (the block's look-ahead scan).
+    void* (*read_done)(void* context, const char* block, std::size_t got);
     void* context;
+    void* attached;  // what read_done gave for the block held
+    // What came with the block that the last exchange handed over whole; null after any other read.
+    // The reading thread's.
+    void* handed;
     // The buffer read into (at TEXT_IN_HEADROOM): `storage` at first, then whichever buffer the
     // stream gave for the block it took.
     char* block;

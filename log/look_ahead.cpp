@@ -73,11 +73,13 @@ void look_ahead_init(LookAhead& look, void (*run)(LookAhead&, void*), void* cont
     look.run = run;
     look.context = context;
     look.waker = &waker;
+    look.scan = &look.scans[0];
+    look.next_slot = 0;
 }
 
 bool look_ahead_run(LookAhead& look) {
     if (look.state.load(std::memory_order_acquire) != LookAheadState::posted) return false;
-    scan_plain_lines(look.scan);
+    scan_plain_lines(*look.scan);
     look.state.store(LookAheadState::done, std::memory_order_release);
     wake_waiters(*look.waker);
     return true;
@@ -95,27 +97,54 @@ void look_ahead_retire(LookAhead& look) {
     look.state.store(LookAheadState::idle, std::memory_order_relaxed);
 }
 
-void look_ahead_post(LookAhead& look, const LogReader& reader) {
-    look_ahead_retire(look);
-    const TextIn& in = *reader.log;
-    const std::size_t middle = in.pos + (in.end - in.pos) / 16 * look.start_sixteenths;
-    const void* feed = std::memchr(in.buffer + middle, '\n', in.end - middle);
-    if (feed == nullptr) return;
-    const auto origin = static_cast<std::size_t>(static_cast<const char*>(feed) - in.buffer) + 1;
+namespace {
+
+// The scan of `got` bytes at `block` from the first line start past start_sixteenths of them, set up in
+// `scan`; false when there is no line start there.
+bool set_up_scan(PlainLineScan& scan, const LookAhead& look, const LogReader& reader, const char* block, std::size_t got) {
+    const std::size_t middle = got / 16 * look.start_sixteenths;
+    const void* feed = std::memchr(block + middle, '\n', got - middle);
+    if (feed == nullptr) return false;
+    const auto offset = static_cast<std::size_t>(static_cast<const char*>(feed) - block) + 1;
     // At most half a block lies past the middle; a last line cut off here would not be taken anyway.
-    const std::size_t length = std::min(in.end - origin, LOOK_AHEAD_BYTES);
-    if (length == 0) return;
-    PlainLineScan& scan = look.scan;
-    std::memcpy(scan.text, in.buffer + origin, length);
-    // The mask loads past the text see defined bytes.
-    std::memset(scan.text + length, 0, TEXT_IN_PADDING);
+    const std::size_t length = std::min(got - offset, LOOK_AHEAD_BYTES);
+    if (length == 0) return false;
+    scan.text = block + offset;
+    scan.offset = offset;
     scan.length = length;
     scan.format = reader.long_mode ? ScanFormat::hexadecimal : reader.scan_format;
     scan.halves = reader.long_mode;
     scan.wide = reader.wide_lines;
-    look.origin = origin;
+    return true;
+}
+
+}  // namespace
+
+void look_ahead_post(LookAhead& look, const LogReader& reader) {
+    look_ahead_retire(look);
+    const TextIn& in = *reader.log;
+    PlainLineScan& scan = look.scans[0];
+    if (!set_up_scan(scan, look, reader, in.buffer + in.pos, in.end - in.pos)) return;
+    look.scan = &scan;
+    look.origin = in.pos + scan.offset;
     look.state.store(LookAheadState::posted, std::memory_order_release);
     look.run(look, look.context);
+}
+
+PlainLineScan* look_ahead_scan_block(LookAhead& look, const LogReader& reader, const char* block, std::size_t got) {
+    PlainLineScan& scan = look.scans[look.next_slot];
+    if (!set_up_scan(scan, look, reader, block, got)) return nullptr;
+    look.next_slot ^= 1;
+    scan_plain_lines(scan);
+    return &scan;
+}
+
+void look_ahead_adopt(LookAhead& look, PlainLineScan* scan) {
+    look_ahead_retire(look);
+    if (scan == nullptr) return;
+    look.scan = scan;
+    look.origin = TEXT_IN_HEADROOM + scan->offset;
+    look.state.store(LookAheadState::done, std::memory_order_relaxed);
 }
 
 }  // namespace cycalc

@@ -1,5 +1,5 @@
-// Plain lines converted ahead of the reader, usually by another thread: the back half of each block
-// is copied and its plain lines converted while the reader converts the front half itself.
+// Plain lines converted ahead of the reader, usually by another thread: the plain lines of the back of
+// each block are converted in place while the reader converts the front itself.
 #pragma once
 
 #include <atomic>
@@ -27,12 +27,15 @@ inline constexpr std::size_t LOOK_AHEAD_LINES = 12288;
 struct PlainLineScan {
     ScanFormat format;
     bool halves;
-    bool wide;           // the processor has the wide line path
+    bool wide;  // the processor has the wide line path
+    // The text, in the buffer it was read into (whose TEXT_IN_PADDING bytes past it are readable),
+    // and where it starts in that block.
+    const char* text;
+    std::size_t offset;
     std::size_t length;  // bytes of text
     std::size_t lines;   // lines converted
     std::uint32_t values[LOOK_AHEAD_LINES];
     std::uint32_t ends[LOOK_AHEAD_LINES];
-    char text[LOOK_AHEAD_BYTES + TEXT_IN_PADDING];
 };
 
 void scan_plain_lines(PlainLineScan& scan);
@@ -52,8 +55,12 @@ struct LookAhead {
     // Runs a posted scan: on another thread, which calls look_ahead_run, or at once.
     void (*run)(LookAhead& look, void* context);
     void* context;
-    Waker* waker;  // told when a scan is done
-    PlainLineScan scan;
+    Waker* waker;         // told when a scan is done
+    PlainLineScan* scan;  // the one the reader uses: one of `scans`
+    // The block scans of look_ahead_scan_block take turns in `scans` (while the reader uses one,
+    // the next block's is made in the other); posted scans use the first.
+    unsigned next_slot;
+    PlainLineScan scans[2];
 };
 
 void look_ahead_init(LookAhead& look, void (*run)(LookAhead&, void*), void* context, Waker& waker);
@@ -67,9 +74,16 @@ void look_ahead_run_at_once(LookAhead& look, void* context);
 void look_ahead_retire(LookAhead& look);
 
 // After a block is read: the back of the block, from the first line start past its middle (or the
-// point that start_sixteenths sets), is copied and posted for conversion.
+// point that start_sixteenths sets), is posted for conversion in place (the reader reads nothing
+// more into its buffer before the scan is retired).
 struct LogReader;
 void look_ahead_post(LookAhead& look, const LogReader& reader);
+
+// The other way, for blocks read ahead: the thread that read the block (`got` bytes at `block`)
+// scans its back at once, before it hands the block over, and the reader adopts the scan that came
+// with the block it took (none: it converts the whole block itself).
+PlainLineScan* look_ahead_scan_block(LookAhead& look, const LogReader& reader, const char* block, std::size_t got);
+void look_ahead_adopt(LookAhead& look, PlainLineScan* scan);
 
 // Waits until a posted scan is converted.
 void look_ahead_wait(LookAhead& look);

@@ -17,6 +17,9 @@
 
 namespace cycalc {
 
+// How far ahead of the chunk being converted the walk asks for the text.
+inline constexpr std::size_t PLAIN_LINES_PREFETCH = 1024;
+
 // What a walk's take_chunk does with the lines of a chunk converted at once.
 enum class ChunkTake {
     taken,         // all of them: the walk goes on after them
@@ -50,6 +53,9 @@ CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t fr
     (void)take_chunk;
 #endif
     for (std::size_t chunk = from; chunk < end; chunk += 64) {
+        // A block read on the other thread is in that processor's cache: asking for it early hides
+        // the transfer. (A prefetch past the buffer's end is harmless.)
+        prefetch_for_read(buffer + chunk + PLAIN_LINES_PREFETCH);
         std::memcpy(window + 48, window + 112, 16);
         const std::size_t left = end - chunk;
         ByteMasks masks;

@@ -61,7 +61,7 @@ struct LongBatchBuilder {
 // The scanned line that starts at `last` (a line start at or after the scan's origin): its index,
 // or the count of scanned lines when none does (the scan ended before it).
 std::size_t scanned_line_at(const LookAhead& look, std::size_t last) {
-    const PlainLineScan& scan = look.scan;
+    const PlainLineScan& scan = *look.scan;
     if (last == look.origin) return 0;
     const std::uint32_t* const ends = scan.ends;
     const std::uint32_t* const found = std::lower_bound(ends, ends + scan.lines, last - look.origin);
@@ -75,7 +75,7 @@ std::size_t scanned_line_at(const LookAhead& look, std::size_t last) {
 // (used up, or holding no line that starts at `last`), and the caller goes on converting from
 // `last` itself.
 bool take_scanned_halves(LookAhead& look, LongBatchBuilder& batch, std::size_t& last) {
-    const PlainLineScan& scan = look.scan;
+    const PlainLineScan& scan = *look.scan;
     for (std::size_t index = scanned_line_at(look, last); index < scan.lines; ++index) {
         const std::size_t next = look.origin + scan.ends[index];
         if (!batch.take(scan.values[index], next)) return false;
@@ -92,7 +92,7 @@ bool take_scanned_halves(LookAhead& look, LongBatchBuilder& batch, std::size_t& 
 // caller goes on converting from `last` itself.
 bool take_scanned(LookAhead& look, std::uint32_t* values, std::size_t capacity, std::size_t& count, std::size_t& last,
                   std::size_t& before_last) {
-    const PlainLineScan& scan = look.scan;
+    const PlainLineScan& scan = *look.scan;
     const std::uint32_t* const ends = scan.ends;
     const std::size_t index = scanned_line_at(look, last);
     const std::size_t taken = std::min(scan.lines - index, capacity - count);

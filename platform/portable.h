@@ -1,6 +1,6 @@
 // The one place for what standard C++20 does not give: forced inlining, the SSE2 intrinsics, the wide
-// (AVX-512) target and its run-time check, the pause of a spin-wait, the lowest set bit of a mask, a
-// byte swap and a little-endian load, and the refusal of builds whose float arithmetic is too wide.
+// (AVX-512) target and its run-time check, the pause of a spin-wait, a prefetch, the lowest set bit of
+// a mask, a byte swap and a little-endian load, and the refusal of builds whose float arithmetic is too wide.
 #pragma once
 
 #include <bit>
@@ -76,6 +76,15 @@ inline bool processor_has_wide_lines() {
            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
 #else
     return false;
+#endif
+}
+
+// Asks for the cache line at `address` to be loaded ahead of its use, where the compiler offers it.
+CYCALC_ALWAYS_INLINE void prefetch_for_read(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
 #endif
 }
 

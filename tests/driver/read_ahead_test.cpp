@@ -143,5 +143,64 @@ TEST(ReadAhead, HandsOutABlockInParts) {
     EXPECT_EQ(got.results.back(), 0);
 }
 
+// What the second thread made of a block it read (read_done) goes with that block and no other: the
+// exchange that hands the block over whole hands it too; a block the reading thread read itself, or
+// took in parts, comes with nothing.
+TEST(ReadAhead, WhatWasMadeOfABlockGoesWithIt) {
+    std::string data;
+    for (std::size_t i = 0; i < 5 * TEXT_IN_BLOCK + 300; ++i) data += static_cast<char>('a' + i * 11 % 26);
+    // What read_done makes of a block: its length and first bytes, in a slot of a ring.
+    struct Made {
+        std::size_t got;
+        std::string start;
+    };
+    struct Maker {
+        Made made[4];
+        unsigned next = 0;
+        static void* read_done(void* context, const char* block, std::size_t got) {
+            auto& self = *static_cast<Maker*>(context);
+            Made& made = self.made[self.next++ % 4];
+            made = Made{got, std::string(block, 16)};
+            return &made;
+        }
+    };
+    for (const int way : {0, 1, 2, 3}) {
+        SCOPED_TRACE(::testing::Message() << "way " << way);
+        MemorySource file{data};
+        auto ahead = std::make_unique<ReadAhead>();
+        Waker waker;
+        Maker maker;
+        read_ahead_init(
+            *ahead, file.source(), waker, [](void*) {}, &maker);
+        ahead->read_done = Maker::read_done;
+        std::vector<char> own(TEXT_IN_BUFFER);
+        char* buffer = own.data();
+        const ByteSource source = read_ahead_source(*ahead);
+        int handed = 0;
+        if (way == 2) {
+            // A part first: the block read ahead then goes out in parts, with nothing.
+            ASSERT_TRUE(read_ahead_run(*ahead));
+            char part[100];
+            ASSERT_EQ(source.read(source.context, part, sizeof part), 100);
+            EXPECT_EQ(ahead->handed, nullptr);
+        }
+        for (int block = 0;; ++block) {
+            // Way 1 reads every block ahead before it is taken, way 3 every other one; way 0 never.
+            const bool read_ahead = way == 1 || (way == 3 && block % 2 == 0);
+            if (read_ahead) ASSERT_TRUE(read_ahead_run(*ahead));
+            const long got = source.exchange(source.context, buffer);
+            if (got <= 0) break;
+            const auto* made = static_cast<const Made*>(ahead->handed);
+            EXPECT_EQ(made != nullptr, read_ahead) << "block " << block;
+            if (made != nullptr) {
+                ++handed;
+                EXPECT_EQ(made->got, static_cast<std::size_t>(got)) << "block " << block;
+                EXPECT_EQ(made->start, std::string(buffer + TEXT_IN_HEADROOM, 16)) << "block " << block;
+            }
+        }
+        EXPECT_EQ(handed, way == 1 ? 6 : way == 3 ? 3 : 0);
+    }
+}
+
 }  // namespace
 }  // namespace cycalc

@@ -50,24 +50,32 @@ struct Walk {
 };
 
 // How the values are read: by the line reads alone, by batches where the lines are plain, or by
-// batches that take the back half of every block from the look-ahead scan (run at once here, so that
-// every outcome is repeatable).
-// Each batch path also with the chunks' lines converted at once, where the processor has it.
-enum class Path { line_reads, batch, look_ahead, wide_batch, wide_look_ahead };
+// batches that take the back of every block from the look-ahead scan (run at once here, so that
+// every outcome is repeatable): posted after the read, or made of the block as it was read and
+// adopted with it (as the blocks read ahead come). Each batch path also with the chunks' lines
+// converted at once, where the processor has it.
+enum class Path { line_reads, batch, look_ahead, block_scan, wide_batch, wide_look_ahead, wide_block_scan };
 
 std::vector<Path> fast_paths() {
-    if (!processor_has_wide_lines()) return {Path::batch, Path::look_ahead};
-    return {Path::batch, Path::look_ahead, Path::wide_batch, Path::wide_look_ahead};
+    if (!processor_has_wide_lines()) return {Path::batch, Path::look_ahead, Path::block_scan};
+    return {Path::batch, Path::look_ahead, Path::block_scan, Path::wide_batch, Path::wide_look_ahead, Path::wide_block_scan};
 }
 
 struct LookAheadHooks {
     LookAhead look;
     Waker waker;
     LogReader* reader;
+    bool by_block = false;
     static void before_read(void* context) { look_ahead_retire(static_cast<LookAheadHooks*>(context)->look); }
     static void after_read(void* context) {
         auto& self = *static_cast<LookAheadHooks*>(context);
-        look_ahead_post(self.look, *self.reader);
+        if (self.by_block) {
+            const TextIn& in = *self.reader->log;
+            const char* const block = in.buffer + TEXT_IN_HEADROOM;
+            look_ahead_adopt(self.look, look_ahead_scan_block(self.look, *self.reader, block, in.end - TEXT_IN_HEADROOM));
+        } else {
+            look_ahead_post(self.look, *self.reader);
+        }
     }
 };
 
@@ -104,9 +112,11 @@ Walk walk(const std::string& data, const Encoding& encoding, std::size_t piece, 
     auto reader = std::make_unique<LogReader>();
     log_reader_init(*reader, *in, encoding.format, encoding.long_mode);
     reader->plain_lines_fast = path != Path::line_reads;
-    reader->wide_lines = path == Path::wide_batch || path == Path::wide_look_ahead;
-    auto hooks = std::make_unique<LookAheadHooks>();
-    if (path == Path::look_ahead || path == Path::wide_look_ahead) attach_look_ahead(*in, *reader, *hooks);
+    reader->wide_lines = path == Path::wide_batch || path == Path::wide_look_ahead || path == Path::wide_block_scan;
+    // Default-initialised: the scans are large, and value-initialising them would clear them every time.
+    const std::unique_ptr<LookAheadHooks> hooks(new LookAheadHooks);
+    if (path != Path::line_reads && path != Path::batch && path != Path::wide_batch) attach_look_ahead(*in, *reader, *hooks);
+    hooks->by_block = path == Path::block_scan || path == Path::wide_block_scan;
     Walk result;
     std::uint32_t state = 0;
     result.at_end = walk_log_records(*reader, state, result) == PassOutcome::log_at_end;
@@ -217,7 +227,7 @@ TEST(ValueBatch, TakesTheBackOfTheBlockFromTheScan) {
         const std::uint32_t first_state = read_log_value(*reader);  // the first read fills the block
         EXPECT_EQ(first_state, 0u);
         ASSERT_EQ(hooks->look.state.load(), LookAheadState::done);
-        const PlainLineScan& scan = hooks->look.scan;
+        const PlainLineScan& scan = *hooks->look.scan;
         // Every line past the start was scanned, up to the block's end; the start is the first line
         // start at or past its share of the log.
         const auto scan_offset = static_cast<std::ptrdiff_t>(hooks->look.origin - TEXT_IN_HEADROOM);
@@ -227,7 +237,7 @@ TEST(ValueBatch, TakesTheBackOfTheBlockFromTheScan) {
         EXPECT_EQ(log[static_cast<std::size_t>(scan_offset - 1)], '\n');
         const auto lines_before = static_cast<std::size_t>(std::count(log.begin(), log.begin() + scan_offset, '\n'));
         ASSERT_EQ(scan.lines, 800 - lines_before);
-        for (std::size_t i = 0; i < scan.lines; ++i) hooks->look.scan.values[i] += 0x10000;
+        for (std::size_t i = 0; i < scan.lines; ++i) hooks->look.scan->values[i] += 0x10000;
         std::vector<std::uint32_t> values(2000);
         std::size_t count = 0;
         while (std::size_t got = read_value_batch(*reader, values.data() + count, 512)) count += got;
@@ -257,7 +267,7 @@ TEST(ValueBatch, TakesTheBackOfTheBlockFromTheScanInLongMode) {
     LookAheadHooks* const hooks = &long_log->hooks;
     ASSERT_EQ(read_log_value(*reader), 0u);  // the first read fills the block
     ASSERT_EQ(hooks->look.state.load(), LookAheadState::done);
-    PlainLineScan& scan = hooks->look.scan;
+    PlainLineScan& scan = *hooks->look.scan;
     const auto scan_offset = static_cast<std::size_t>(hooks->look.origin - TEXT_IN_HEADROOM);
     ASSERT_LT(scan_offset, shift_at);
     // The lines of the log, as halves: which were scanned, and their values as the batch must pair them.
