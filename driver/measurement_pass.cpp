@@ -251,12 +251,14 @@ PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& o
     if (work != nullptr) {
         record_queue_init(work->queue, work->waker);
         work->bell.store(0, std::memory_order_relaxed);
-        // Besides the records, the second thread reads a regular file one block ahead, so that the
-        // reading thread copies each block from memory. (Not a pipe, whose read may wait: the second
-        // thread must stay free to write the summary lines of what was read before.) Without a
-        // detail file it also converts the back of every block; with one it renders the detail
-        // lines instead (measured: any share of the conversions made it the slower thread).
-        work->reading_ahead = !reader.log->source_may_wait;
+        // The second thread reads a regular file one block ahead, so that the reading thread takes
+        // each block from memory, and without a detail file converts the back of every block. With
+        // a detail file it renders the detail lines and applies the records instead, which leaves
+        // it no time to read ahead but in long mode (a record every four lines): measured, reading
+        // ahead made the detail path of the one-value-a-line logs slower by a quarter, and any share
+        // of the conversions made it the slower thread. (Not a pipe, whose read may wait: the
+        // second thread must stay free to write the summary lines of what was read before.)
+        work->reading_ahead = !reader.log->source_may_wait && (detail == nullptr || reader.long_mode);
         read_ahead_init(
             work->ahead, reader.log->source, work->waker, [](void* context) { static_cast<SharedWork*>(context)->ring(); },
             work.get());
