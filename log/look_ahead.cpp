@@ -1,6 +1,7 @@
-// The look-ahead scan. The state is the hand-over: the reader writes the scan and stores `posted`
-// (release); the thread that runs it loads `posted` (acquire), converts, and stores `done` (release);
-// the reader loads `done` (acquire) before it reads the results.
+// The look-ahead scan. A posted scan's state is the hand-over: the reader sets the scan up and stores
+// `posted` (release); the thread that runs it loads `posted` (acquire), converts, and stores `done`
+// (release); the reader loads `done` (acquire) before it reads the results. A block's scan goes over
+// with the block itself (the read ahead's state), and the reader's state for it is its own.
 #include "log/look_ahead.h"
 
 #include <algorithm>
