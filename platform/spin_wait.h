@@ -11,8 +11,10 @@
 
 namespace cycalc {
 
-// Spins of a wait before it blocks: with the pause between them, some tens of microseconds.
-inline constexpr int SPIN_WAIT_ROUNDS = 1 << 10;
+// Spins of a wait before it blocks: with the pause between them about 50 microseconds here (a pause
+// takes some 12 ns), about what a thread does with a block, so that the waits for the other thread's
+// block mostly end without sleeping. (Measured against 1 << 10: the summary path 3 to 5 % shorter.)
+inline constexpr int SPIN_WAIT_ROUNDS = 1 << 12;
 
 // Wakes the threads blocked in wait_while_equal. One for all the atomics of a pass: a waiter checks
 // its own atomic again on every wake. (The mutex orders the change before the check, which a bare
