@@ -1,5 +1,6 @@
-// The measurement pass: the rules for each record, and how two threads share the work (one reads
-// and converts the log, the other applies the records and writes the lines).
+// The measurement pass: the rules for each record, and how two threads share the work (one reads and
+// converts the log; the other reads a file ahead and converts the back of each block, and applies the
+// records and writes the lines where the first one does not).
 #include "driver/measurement_pass.h"
 
 #include <algorithm>
@@ -189,7 +190,7 @@ struct QueueingVisitor {
         if (work.looking_ahead) look_ahead_retire(work.look);
     }
 
-    // After a block is read: its back half goes to the other thread to be converted.
+    // After a block is read: the scan of its back is adopted or posted.
     void after_read() {
         if (work.looking_ahead) work.after_read();
     }
