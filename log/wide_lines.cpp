@@ -3,15 +3,13 @@
 // before each text's end, gathered by byte permutes and combined by multiply-adds.
 #include "log/wide_lines.h"
 
+#include <bit>
+
 #include "log/digit_values.h"
 
 #if defined(CYCALC_WIDE)
 
-// GCC's AVX-512 headers start some results (casts, permutes) from a deliberately undefined vector,
-// which its own -Wmaybe-uninitialized flags in optimised builds with the sanitizers.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+CYCALC_WIDE_HEADERS_WARNINGS_OFF
 
 namespace cycalc {
 
@@ -91,7 +89,7 @@ CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const char* text, const char* b
     const __m512i values_before = _mm512_loadu_si512(window + 64);
     _mm512_storeu_si512(window + 64, values);
 
-    const unsigned lines = static_cast<unsigned>(__builtin_popcountll(feeds));
+    const unsigned lines = static_cast<unsigned>(std::popcount(feeds));
     const std::uint64_t cr_before_lf = (feeds >> 1) | (text[64] == '\n' ? std::uint64_t{1} << 63 : 0);
     if (lines == 0 || lines > WIDE_CHUNK_LINES || ends != 0 || (returns & ~cr_before_lf) != 0) return;
 

@@ -40,6 +40,14 @@
 #define CYCALC_WIDE 1
 #define CYCALC_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")))
 #include <immintrin.h>
+// GCC's AVX-512 headers start some results (casts, permutes) from a deliberately undefined vector,
+// which its own -Wmaybe-uninitialized flags in optimised builds with the sanitizers: for the one file
+// of wide code.
+#if defined(__clang__)
+#define CYCALC_WIDE_HEADERS_WARNINGS_OFF
+#else
+#define CYCALC_WIDE_HEADERS_WARNINGS_OFF _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
+#endif
 #endif
 
 // The statistics are single-precision values rounded after every operation. A compiler that keeps
