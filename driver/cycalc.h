@@ -10,7 +10,8 @@ namespace cycalc {
 enum class RunPaths {
     fast,             // plain lines straight from the block, the pass on two threads: the program
     fast_one_thread,  // the same on one thread (the benchmark counts its instructions per line)
-    line_reads,       // every line by the general line read, on one thread (the reference output)
+    line_reads,       // every line by the general line read and each detail line alone, on one thread
+                      // (the reference output)
 };
 
 // Runs cycalc with the arguments as the platform delivers them (argv[0] is the program's name).

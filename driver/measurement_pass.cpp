@@ -28,6 +28,7 @@ struct MeasurementVisitor {
     TextOut& out;
     TextOut* detail;
     DetailLineStart start;  // of the detail lines of the run in progress
+    bool wide;              // detail lines eight at a time, as the log's lines are read
 
     void close_run(std::uint32_t state) {
         if (stats.sample_count != 0.0f) stats.mips_sum = stats.mips_sum / stats.sample_count;
@@ -52,7 +53,7 @@ struct MeasurementVisitor {
         // same order as record by record (a run's summary line after the detail line of the record
         // that ends it).
         for (std::size_t done = 0; done < count;) {
-            const std::size_t taken = write_run_detail_lines(*detail, start, current_state, values + done, count - done);
+            const std::size_t taken = write_run_detail_lines(*detail, start, current_state, values + done, count - done, wide);
             current_state = apply_records(current_state, values + done, taken);
             done += taken;
         }
@@ -245,7 +246,7 @@ void second_thread(SharedWork& work, MeasurementVisitor& visitor) {
 
 PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& out, TextOut* detail, PassThreads threads) {
     state = PassState{0, RunStats{0.0f, 0.0f, 0.0f}};
-    MeasurementVisitor visitor{state.stats, out, detail, {}};
+    MeasurementVisitor visitor{state.stats, out, detail, {}, reader.wide_lines};
     detail_line_start(visitor.start, 0);
     const std::unique_ptr<SharedWork> work(threads == PassThreads::two ? new (std::nothrow) SharedWork : nullptr);
     std::thread helper;

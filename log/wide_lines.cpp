@@ -15,13 +15,6 @@ namespace cycalc {
 
 namespace {
 
-// 0, 1, ..., 63: compressed by the line-feed mask, the positions of the line feeds.
-CYCALC_WIDE_TARGET __m512i byte_positions() {
-    return _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 38,
-                           37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12,
-                           11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-}
-
 // Byte j of line i's 8-byte lane (lanes `first` to `first` + 7) takes byte i of a per-line vector.
 CYCALC_WIDE_TARGET __m512i spread_to_lanes(__m128i per_line, unsigned first) {
     const __m512i lane_of_byte =
@@ -96,7 +89,7 @@ CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const char* text, const char* b
     // Positions from 64 bytes before the chunk: that stretch and the chunk are the two halves of
     // every two-vector permute below.
     const __m128i feed_at =
-        _mm_add_epi8(_mm512_castsi512_si128(_mm512_maskz_compress_epi8(feeds, byte_positions())), _mm_set1_epi8(64));
+        _mm_add_epi8(_mm512_castsi512_si128(_mm512_maskz_compress_epi8(feeds, wide_byte_positions())), _mm_set1_epi8(64));
     __m128i line_start = _mm_bslli_si128(_mm_add_epi8(feed_at, _mm_set1_epi8(1)), 1);
     line_start = _mm_mask_mov_epi8(line_start, 1, _mm_set1_epi8(static_cast<char>(start)));
     // A CR right before a line's LF is not part of its text (unless the line is empty, when the byte

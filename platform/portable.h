@@ -1,6 +1,7 @@
 // The one place for what standard C++20 does not give: forced inlining, the SSE2 intrinsics, the wide
-// (AVX-512) target and its run-time check, the pause of a spin-wait, a prefetch, the lowest set bit of
-// a mask, a byte swap and a little-endian load, and the refusal of builds whose float arithmetic is too wide.
+// (AVX-512) target, its run-time check and byte positions, the pause of a spin-wait, a prefetch, the
+// lowest set bit of a mask, a byte swap and a little-endian load, and the refusal of builds whose
+// float arithmetic is too wide.
 #pragma once
 
 #include <bit>
@@ -48,6 +49,13 @@
 #else
 #define CYCALC_WIDE_HEADERS_WARNINGS_OFF _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
 #endif
+
+// 0, 1, ..., 63 in the bytes of a wide vector: positions to compress, or to count permute indexes from.
+CYCALC_WIDE_TARGET inline __m512i wide_byte_positions() {
+    return _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41, 40, 39, 38,
+                           37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12,
+                           11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
 #endif
 
 // The statistics are single-precision values rounded after every operation. A compiler that keeps

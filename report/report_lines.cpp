@@ -8,6 +8,7 @@
 #include "platform/portable.h"
 #include "report/mips.h"
 #include "report/number_fields.h"
+#include "report/wide_detail_lines.h"
 
 namespace cycalc {
 
@@ -46,6 +47,13 @@ void detail_line_start(DetailLineStart& start, std::uint32_t state) {
     p += put(p, ", CPU cycles/call: ");
     start.state = state;
     start.length = static_cast<std::size_t>(p - start.text);
+    std::fill(std::begin(start.line), std::end(start.line), ' ');
+    if (start.length + DETAIL_LINE_TAIL <= sizeof start.line) {
+        std::copy(start.text, p, start.line);
+        char* const tail = start.line + start.length;
+        put(tail + 8, ", MIPs: ");
+        put(tail + DETAIL_LINE_TAIL - 2, "\r\n");
+    }
 }
 
 namespace {
@@ -95,14 +103,28 @@ void write_detail_line(TextOut& detail, const DetailLineStart& start, std::uint3
 }
 
 std::size_t write_run_detail_lines(TextOut& detail, DetailLineStart& start, std::uint32_t current_state,
-                                   const std::uint32_t* values, std::size_t count) {
+                                   const std::uint32_t* values, std::size_t count, bool wide) {
     if (start.state != current_state) detail_line_start(start, current_state);
+    // Eight lines at once where none of them would flush the stream first (each line needs
+    // REPORT_LINE_MAX + 1 bytes of room before it) and the stream is buffered.
+    const std::size_t line_length = start.length + DETAIL_LINE_TAIL;
+    const bool in_groups = wide && !detail.unbuffered && line_length <= sizeof start.line;
+    const std::size_t last_group_start = TEXT_OUT_BLOCK - (REPORT_LINE_MAX + 1) - 7 * line_length;
     // The stream's fill level in a local: the line's bytes, stored through a char pointer, could
     // be its bytes as far as the compiler knows, and it would load and store it for every line.
     std::size_t used = detail.used;
     const bool unbuffered = detail.unbuffered;
     std::size_t i = 0;
     while (i < count) {
+#if defined(CYCALC_WIDE)
+        if (in_groups) {
+            i += write_detail_groups_wide(detail.buffer, used, last_group_start, start, values + i, count - i);
+            if (i == count) break;
+        }
+#else
+        (void)in_groups;
+        (void)last_group_start;
+#endif
         if (TEXT_OUT_BLOCK - used < REPORT_LINE_MAX + 1) {
             detail.used = used;
             text_out_flush(detail);

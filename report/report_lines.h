@@ -21,11 +21,17 @@ std::size_t render_detail_line(char* line, std::uint32_t state, std::uint32_t cy
 void write_summary_line(TextOut& out, std::uint32_t state, float average, float peak);
 void write_detail_line(TextOut& detail, std::uint32_t state, std::uint32_t cycles, double mips);
 
+// What follows a detail line's start: "%1.2e, MIPs: %1.2e" and CR LF, 26 bytes.
+inline constexpr std::size_t DETAIL_LINE_TAIL = 8 + 8 + 8 + 2;
+
 // The start of a detail line, the same for every call of a run: "state_ID: 0x0001, CPU cycles/call: ".
 struct DetailLineStart {
     std::uint32_t state;
     std::size_t length;
     char text[48];  // copied whole; the fields that follow overwrite what lies past `length`
+    // The whole line with blanks for its two fields ("state_ID: 0x0001, CPU cycles/call: ________,
+    // MIPs: ________" and CR LF), where it fits in 64 bytes (a state ID of at most 7 digits).
+    char line[64];
 };
 void detail_line_start(DetailLineStart& start, std::uint32_t state);
 
@@ -36,9 +42,10 @@ void write_detail_line(TextOut& detail, const DetailLineStart& start, std::uint3
 // even and at least 2) while the run of `current_state` goes on: each line with that state and the
 // exact load of its call, as write_detail_line writes them, up to and including the first record
 // of another state, whose line ends the run. Returns the count of values taken. `start` is made
-// the start of `current_state`'s lines.
+// the start of `current_state`'s lines. `wide`: lines eight at a time where the processor can
+// (processor_has_wide_lines), the same bytes and writes.
 //   state 1, values {1, 10, 1, 20, 2, 30, 2, 40} -> the lines of 10, 20 and 30; returns 6
 std::size_t write_run_detail_lines(TextOut& detail, DetailLineStart& start, std::uint32_t current_state,
-                                   const std::uint32_t* values, std::size_t count);
+                                   const std::uint32_t* values, std::size_t count, bool wide);
 
 }  // namespace cycalc
