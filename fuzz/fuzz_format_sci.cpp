@@ -1,12 +1,46 @@
-// Fuzz target: format_sci against the C library's "%.2e" on every non-negative finite double, and the
-// integer field of the detail lines, format_sci_integer, on every integer a double holds exactly.
+// Fuzz target: format_sci against the C library's "%.2e" on every non-negative finite double, the
+// integer field of the detail lines, format_sci_integer, on every integer a double holds exactly, and
+// detail lines eight at a time against the lines one by one.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <memory>
+
+#include "platform/portable.h"
 #include "report/number_fields.h"
+#include "report/report_lines.h"
+#include "support/memory_io.h"
+
+namespace {
+
+// The detail lines of eight cycle counts taken from the input's bits, one run of a state ID from it
+// too, written eight at a time where the processor can, and one by one: the same bytes.
+void check_detail_lines(std::uint64_t bits) {
+    using namespace cycalc;
+    if (!processor_has_wide_lines()) return;
+    const auto state = static_cast<std::uint32_t>(bits >> 40) & 0xfffffff;
+    std::uint32_t values[16];
+    for (unsigned k = 0; k < 8; ++k) {
+        values[2 * k] = state;
+        values[2 * k + 1] = static_cast<std::uint32_t>(bits >> (4 * k)) >> (k % 3 == 0 ? 0 : 4 * k);
+    }
+    std::string lines[2];
+    static const auto detail = std::make_unique<TextOut>();
+    for (const bool wide : {false, true}) {
+        testing::MemorySink sink;
+        text_out_init(*detail, sink.sink(), false);
+        DetailLineStart start{};
+        detail_line_start(start, state);
+        if (write_run_detail_lines(*detail, start, state, values, 16, wide) != 16 || !text_out_flush(*detail)) std::abort();
+        lines[wide] = sink.data;
+    }
+    if (lines[0] != lines[1]) std::abort();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < sizeof(double)) return 0;
@@ -29,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (static_cast<int>(integer_length) != integer_model_length || std::memcmp(ours, model, integer_length) != 0) {
         std::abort();
     }
+    check_detail_lines(integer);
     return 0;
 }
