@@ -12,6 +12,7 @@
 
 #include "driver/read_ahead.h"
 #include "driver/record_queue.h"
+#include "driver/wide_records.h"
 #include "log/look_ahead.h"
 #include "platform/portable.h"
 #include "platform/spin_wait.h"
@@ -28,7 +29,7 @@ struct MeasurementVisitor {
     TextOut& out;
     TextOut* detail;
     DetailLineStart start;  // of the detail lines of the run in progress
-    bool wide;              // detail lines eight at a time, as the log's lines are read
+    bool wide;              // records and detail lines many at a time, as the log's lines are read
 
     void close_run(std::uint32_t state) {
         if (stats.sample_count != 0.0f) stats.mips_sum = stats.mips_sum / stats.sample_count;
@@ -66,6 +67,17 @@ struct MeasurementVisitor {
         float mips_sum = stats.mips_sum;
         float mips_peak = stats.mips_peak;
         for (std::size_t i = 0; i < count; i += 2) {
+#if defined(CYCALC_WIDE)
+            if (wide) {
+                const RunTotals totals =
+                    apply_run_records_wide(current_state, values + i, count - i, RunTotals{sample_count, mips_sum, mips_peak, 0});
+                sample_count = totals.samples;
+                mips_sum = totals.sum;
+                mips_peak = totals.peak;
+                i += totals.taken;
+                if (i == count) break;
+            }
+#endif
             const std::uint32_t next_state = values[i];
             const std::uint32_t cycles = values[i + 1];
             // The exact product rounded once to single precision; every later step rounds once too.
@@ -100,9 +112,10 @@ struct MeasurementVisitor {
 // reads the file ahead and converts the back of each block before handing it over, and in long mode
 // it also applies the records; the reading thread converts the front (and otherwise applies the
 // records). Measured with the benchmark logs, one at a time, against the neighbouring shares and the
-// other thread applying the records: records here and 10 for one value a line, records there and
-// 11 for long mode (whose two lines a value leave the reading thread more to convert).
-inline constexpr unsigned LOOK_AHEAD_SUMMARY_SHARE = 10;
+// other thread applying the records: records here and 11 for one value a line (10 before the records
+// went sixteen at a time), records there and 11 for long mode (whose two lines a value leave the
+// reading thread more to convert).
+inline constexpr unsigned LOOK_AHEAD_SUMMARY_SHARE = 11;
 inline constexpr unsigned LOOK_AHEAD_LONG_SHARE = 11;
 
 // What the two threads share: the ring of record batches, the look-ahead scan, the read ahead, and

@@ -34,12 +34,13 @@
 #include <emmintrin.h>
 #endif
 
-// The wide line path: AVX-512 (with VBMI and VBMI2, for byte permutes and the compress of the
-// line-feed positions) in functions compiled for it alone, chosen at run time by what the processor
-// reports, so that the binary stays plain x86-64. GCC and Clang on x86-64 only; elsewhere none.
+// The wide paths: AVX-512 (with VBMI and VBMI2, for byte permutes and the compress of the line-feed
+// positions, and DQ, for conversions of 64-bit integers) in functions compiled for it alone, chosen
+// at run time by what the processor reports, so that the binary stays plain x86-64. GCC and Clang on
+// x86-64 only; elsewhere none.
 #if defined(CYCALC_SSE2) && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #define CYCALC_WIDE 1
-#define CYCALC_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,popcnt")))
+#define CYCALC_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx512vbmi2,popcnt")))
 #include <immintrin.h>
 // GCC's AVX-512 headers start some results (casts, permutes) from a deliberately undefined vector,
 // which its own -Wmaybe-uninitialized flags in optimised builds with the sanitizers: for the one file
@@ -89,7 +90,8 @@ CYCALC_ALWAYS_INLINE void spin_pause() {
 inline bool processor_has_wide_lines() {
 #if defined(CYCALC_WIDE)
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+           __builtin_cpu_supports("popcnt");
 #else
     return false;
 #endif
