@@ -117,6 +117,7 @@ struct MeasurementVisitor {
 // reading thread more to convert).
 inline constexpr unsigned LOOK_AHEAD_SUMMARY_SHARE = 11;
 inline constexpr unsigned LOOK_AHEAD_LONG_SHARE = 11;
+static_assert(LOOK_AHEAD_BLOCK_SCANS >= READ_AHEAD_BLOCKS + 1, "a scan for each block read ahead, and the reader's");
 
 // What the two threads share: the ring of record batches, the look-ahead scan, the read ahead, and
 // the bell that the reading thread rings whenever it leaves work for the other one.

@@ -135,7 +135,7 @@ void look_ahead_post(LookAhead& look, const LogReader& reader) {
 PlainLineScan* look_ahead_scan_block(LookAhead& look, const LogReader& reader, const char* block, std::size_t got) {
     PlainLineScan& scan = look.scans[look.next_slot];
     if (!set_up_scan(scan, look, reader, block, got)) return nullptr;
-    look.next_slot ^= 1;
+    look.next_slot = (look.next_slot + 1) % LOOK_AHEAD_BLOCK_SCANS;
     scan_plain_lines(scan);
     return &scan;
 }

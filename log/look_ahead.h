@@ -17,6 +17,8 @@ inline constexpr std::size_t LOOK_AHEAD_BYTES = TEXT_IN_BLOCK / 2;
 inline constexpr unsigned LOOK_AHEAD_HALF = 8;
 // Lines per scan: those of typical value lines in half a block; a scan ends early past it.
 inline constexpr std::size_t LOOK_AHEAD_LINES = 12288;
+// Block scans alive at once: the one the reader uses, and one with each of the blocks read ahead.
+inline constexpr unsigned LOOK_AHEAD_BLOCK_SCANS = 3;
 
 // The plain lines of `text` from its start, converted as the batch read converts them: their
 // values, and where each ends (just past its LF, counted from the start of `text`). In long mode
@@ -58,9 +60,9 @@ struct LookAhead {
     Waker* waker;         // told when a scan is done
     PlainLineScan* scan;  // the one the reader uses: one of `scans`
     // The block scans of look_ahead_scan_block take turns in `scans` (while the reader uses one,
-    // the next block's is made in the other); posted scans use the first.
+    // those of the blocks read ahead are made in the others); posted scans use the first.
     unsigned next_slot;
-    PlainLineScan scans[2];
+    PlainLineScan scans[LOOK_AHEAD_BLOCK_SCANS];
 };
 
 void look_ahead_init(LookAhead& look, void (*run)(LookAhead&, void*), void* context, Waker& waker);

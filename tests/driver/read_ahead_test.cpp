@@ -136,7 +136,8 @@ TEST(ReadAhead, HandsOutABlockInParts) {
     read_ahead_init(
         *ahead, file.source(), waker, [](void*) {}, nullptr);
     ASSERT_TRUE(read_ahead_run(*ahead));
-    EXPECT_FALSE(read_ahead_run(*ahead));  // one block at a time
+    ASSERT_TRUE(read_ahead_run(*ahead));
+    EXPECT_FALSE(read_ahead_run(*ahead));  // two blocks at most
     const ReadTrace got = read_all(read_ahead_source(*ahead), 1000);
     EXPECT_EQ(got.bytes, data);
     EXPECT_EQ(got.results.front(), 1000);
