@@ -124,7 +124,7 @@ static_assert(LOOK_AHEAD_BLOCK_SCANS >= READ_AHEAD_BLOCKS + 1, "a scan for each 
 struct SharedWork {
     alignas(64) std::atomic<std::uint32_t> bell;
     bool looking_ahead;  // the second thread also converts the back of every block
-    bool reading_ahead;  // the second thread also reads the next block of the file
+    bool reading_ahead;  // the second thread also reads the next blocks of the file
     bool applying_here;  // the reading thread applies the records (the queue carries only the end)
     const LogReader* reader;
     Waker waker;  // for every wait of either thread
@@ -237,12 +237,11 @@ struct ApplyingVisitor {
 };
 
 // On the second thread: posted scans first (the reading thread may be waiting for one), then the
-// queued batches in turn, until the last one.
+// queued batches in turn, until the last one, and reads ahead when there is no batch.
 void second_thread(SharedWork& work, MeasurementVisitor& visitor) {
     for (;;) {
         const std::uint32_t seen = work.bell.load(std::memory_order_acquire);
         if (work.looking_ahead && look_ahead_run(work.look)) continue;
-        if (work.reading_ahead && read_ahead_run(work.ahead)) continue;
         if (const RecordBatch* batch = record_queue_oldest(work.queue)) {
             std::uint32_t state = batch->current_state;
             if (batch->count != 0) state = visitor.records(state, batch->values, batch->count);
@@ -252,6 +251,7 @@ void second_thread(SharedWork& work, MeasurementVisitor& visitor) {
             if (last) return;
             continue;
         }
+        if (work.reading_ahead && read_ahead_run(work.ahead)) continue;
         wait_while_equal(work.bell, seen, work.waker);
     }
 }
@@ -267,14 +267,15 @@ PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& o
     if (work != nullptr) {
         record_queue_init(work->queue, work->waker);
         work->bell.store(0, std::memory_order_relaxed);
-        // The second thread reads a regular file one block ahead, so that the reading thread takes
-        // each block from memory, and without a detail file converts the back of every block. With
-        // a detail file it renders the detail lines and applies the records instead, which leaves
-        // it no time to read ahead but in long mode (a record every four lines): measured, reading
-        // ahead made the detail path of the one-value-a-line logs slower by a quarter, and any share
-        // of the conversions made it the slower thread. (Not a pipe, whose read may wait: the
-        // second thread must stay free to write the summary lines of what was read before.)
-        work->reading_ahead = !reader.log->source_may_wait && (detail == nullptr || reader.long_mode);
+        // The second thread reads a regular file up to two blocks ahead, so that the reading thread
+        // takes each block from memory, and without a detail file converts the back of every block.
+        // With a detail file it renders the detail lines and applies the records first and reads
+        // ahead when it has no batch: where rendering keeps it busy, the reading thread reads for
+        // itself (measured: reading ahead before the batches made the decimal log's detail path a
+        // fifth slower; after them all four logs' are faster). Any share of the conversions made
+        // it the slower thread. (Not a pipe, whose read may wait: the second thread must stay free
+        // to write the summary lines of what was read before.)
+        work->reading_ahead = !reader.log->source_may_wait;
         read_ahead_init(
             work->ahead, reader.log->source, work->waker, [](void* context) { static_cast<SharedWork*>(context)->ring(); },
             work.get());
