@@ -68,7 +68,8 @@ struct MeasurementVisitor {
         float mips_peak = stats.mips_peak;
         for (std::size_t i = 0; i < count; i += 2) {
 #if defined(CYCALC_WIDE)
-            if (wide) {
+            // The last record of the next sixteen first: after a short run the call would take none.
+            if (wide && count - i >= 32 && values[i + 30] == current_state) {
                 const RunTotals totals =
                     apply_run_records_wide(current_state, values + i, count - i, RunTotals{sample_count, mips_sum, mips_peak, 0});
                 sample_count = totals.samples;

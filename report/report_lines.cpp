@@ -117,7 +117,8 @@ std::size_t write_run_detail_lines(TextOut& detail, DetailLineStart& start, std:
     std::size_t i = 0;
     while (i < count) {
 #if defined(CYCALC_WIDE)
-        if (in_groups) {
+        // The last record of the next eight first: after a short run the call would take none.
+        if (in_groups && count - i >= 16 && values[i + 14] == current_state) {
             i += write_detail_groups_wide(detail.buffer, used, last_group_start, start, values + i, count - i);
             if (i == count) break;
         }
