@@ -113,10 +113,9 @@ struct MeasurementVisitor {
 // reads the file ahead and converts the back of each block before handing it over, and in long mode
 // it also applies the records; the reading thread converts the front (and otherwise applies the
 // records). Measured with the benchmark logs, one at a time, against the neighbouring shares and the
-// other thread applying the records: records here and 11 for one value a line (10 before the records
-// went sixteen at a time), records there and 11 for long mode (whose two lines a value leave the
-// reading thread more to convert).
-inline constexpr unsigned LOOK_AHEAD_SUMMARY_SHARE = 11;
+// other thread applying the records: records here and 10 for one value a line, records there and
+// 11 for long mode (whose two lines a value leave the reading thread more to convert).
+inline constexpr unsigned LOOK_AHEAD_SUMMARY_SHARE = 10;
 inline constexpr unsigned LOOK_AHEAD_LONG_SHARE = 11;
 static_assert(LOOK_AHEAD_BLOCK_SCANS >= READ_AHEAD_BLOCKS + 1, "a scan for each block read ahead, and the reader's");
 

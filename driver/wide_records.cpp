@@ -21,25 +21,38 @@ CYCALC_WIDE_TARGET RunTotals apply_run_records_wide(std::uint32_t state, const s
     float group_sum = totals.sum;
     float group_peak = totals.peak;
     std::size_t i = 0;
-    while (count - i >= 32 && group_samples <= LAST_EXACT_GROUP_START) {
-        const __m512i first = _mm512_loadu_si512(values + i);
-        const __m512i second = _mm512_loadu_si512(values + i + 16);
-        if ((_mm512_mask_cmpneq_epi32_mask(0x5555, first, run_state) |
-             _mm512_mask_cmpneq_epi32_mask(0x5555, second, run_state)) != 0) {
-            break;
+    // Up to eight groups' loads converted into `load` first, then added from there one by one: the
+    // additions then wait for nothing but each other.
+    constexpr std::size_t GROUPS = 8;
+    alignas(64) float load[16 * GROUPS];
+    for (;;) {
+        std::size_t groups = 0;
+        __m512 largest = _mm512_setzero_ps();
+        bool other_state = false;
+        while (groups < GROUPS && count - i >= 32 && group_samples + static_cast<float>(16 * groups) <= LAST_EXACT_GROUP_START) {
+            const __m512i first = _mm512_loadu_si512(values + i);
+            const __m512i second = _mm512_loadu_si512(values + i + 16);
+            if ((_mm512_mask_cmpneq_epi32_mask(0x5555, first, run_state) |
+                 _mm512_mask_cmpneq_epi32_mask(0x5555, second, run_state)) != 0) {
+                other_state = true;
+                break;
+            }
+            // Each cycle count (the high half of a 64-bit lane) times 400, exact in 64 bits, then
+            // rounded once to float, as exact_mips_float does.
+            const __m256 first_loads = _mm512_cvtepi64_ps(_mm512_mul_epu32(_mm512_srli_epi64(first, 32), calls_per_second));
+            const __m256 second_loads = _mm512_cvtepi64_ps(_mm512_mul_epu32(_mm512_srli_epi64(second, 32), calls_per_second));
+            const __m512 loads = _mm512_insertf32x8(_mm512_castps256_ps512(first_loads), second_loads, 1);
+            _mm512_store_ps(load + 16 * groups, loads);
+            largest = _mm512_max_ps(largest, loads);
+            ++groups;
+            i += 32;
         }
-        // Each cycle count (the high half of a 64-bit lane) times 400, exact in 64 bits, then rounded
-        // once to float, as exact_mips_float does.
-        const __m256 first_loads = _mm512_cvtepi64_ps(_mm512_mul_epu32(_mm512_srli_epi64(first, 32), calls_per_second));
-        const __m256 second_loads = _mm512_cvtepi64_ps(_mm512_mul_epu32(_mm512_srli_epi64(second, 32), calls_per_second));
-        const __m512 loads = _mm512_insertf32x8(_mm512_castps256_ps512(first_loads), second_loads, 1);
-        alignas(64) float load[16];
-        _mm512_store_ps(load, loads);
-        const float largest = _mm512_reduce_max_ps(loads);
-        group_peak = largest > group_peak ? largest : group_peak;
-        for (const float each : load) group_sum = group_sum + each;
-        group_samples = group_samples + 16.0f;
-        i += 32;
+        if (groups == 0) break;
+        for (std::size_t k = 0; k < 16 * groups; ++k) group_sum = group_sum + load[k];
+        group_samples = group_samples + static_cast<float>(16 * groups);  // a whole number to 2^24: exact
+        const float block_largest = _mm512_reduce_max_ps(largest);
+        group_peak = block_largest > group_peak ? block_largest : group_peak;
+        if (other_state || groups < GROUPS) break;
     }
     return RunTotals{group_samples, group_sum, group_peak, i};
 }

@@ -25,7 +25,7 @@ RunTotals one_by_one(const std::uint32_t* values, std::size_t count, RunTotals t
     return totals;
 }
 
-// Random runs of random lengths and cycle counts (all sizes, those whose load rounds in float
+// Random runs of random lengths (to several blocks of eight groups) and cycle counts (all sizes, those whose load rounds in float
 // among them), from random totals, sample counts up to and past 2^24 among them; some with a
 // record of another state somewhere, where the groups must stop short of it.
 TEST(WideRecords, AreTheRecordsOneByOne) {
@@ -36,7 +36,7 @@ TEST(WideRecords, AreTheRecordsOneByOne) {
     for (int round = 0; round < 3000; ++round) {
         const std::uint32_t state = random() % 3 == 0 ? random() : random() % 8;
         std::vector<std::uint32_t> values;
-        const std::size_t records = random() % 80;
+        const std::size_t records = random() % 3 == 0 ? random() % 400 : random() % 80;  // a few blocks of eight groups
         for (std::size_t i = 0; i < records; ++i) {
             values.push_back(state);
             values.push_back(static_cast<std::uint32_t>(random() >> (random() % 32)));
