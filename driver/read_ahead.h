@@ -32,14 +32,10 @@ struct ReadAheadSlot {
 };
 
 struct ReadAhead {
-    ByteSource file;
     // The count of blocks whose read has been claimed, by either thread; READER_READS is added
     // while the reading thread reads a block itself (no read ahead may start meanwhile). Block k
     // is read only once `claimed` went from k to k + 1, so the reads keep the file's order.
     alignas(64) std::atomic<std::uint32_t> claimed;
-    // Set with the read that returned 0 or -1, before that block is released: no read is done ahead
-    // after it.
-    std::atomic<bool> ended;
     std::uint32_t taken;  // the reading thread's: blocks it has taken
     Waker* waker;         // told of every change of a slot's state
     // Tells the second thread that a block may be read ahead now.
@@ -51,7 +47,11 @@ struct ReadAhead {
     // What came with the block that the last exchange handed over whole; null after any other read.
     // The reading thread's.
     void* handed;
+    ByteSource file;
     ReadAheadSlot slots[READ_AHEAD_BLOCKS];
+    // Set with the read that returned 0 or -1, before that block is released: no read is done ahead
+    // after it.
+    std::atomic<bool> ended;
     alignas(64) char storage[READ_AHEAD_BLOCKS][TEXT_IN_BUFFER];
 };
 

@@ -43,7 +43,8 @@ constexpr ExponentTables EXPONENT_TABLES = [] {
 // number unless it is whole itself; those, x = n * 10^(e-2) for three-digit n, are checked here.
 constexpr bool whole_quotients_kept() {
     for (std::size_t e = 2; e <= 12; ++e) {
-        for (double n = 100; n < 1000; ++n) {
+        for (int digits = 100; digits < 1000; ++digits) {
+            const auto n = static_cast<double>(digits);
             if (n * EXPONENT_TABLES.units[e] * EXPONENT_TABLES.scales[e] < n) return false;
         }
     }
@@ -59,8 +60,8 @@ CYCALC_WIDE_TARGET CYCALC_ALWAYS_INLINE __m512d table_entry(const std::array<dou
 // (not yet rounded), whether they round up, the decimal exponent, and which values are 0.
 struct KeptDigits {
     __m256i digits;
-    __mmask8 up;
     __m256i exponent;
+    __mmask8 up;
     __mmask8 zero;
 };
 
@@ -96,7 +97,7 @@ CYCALC_WIDE_TARGET CYCALC_ALWAYS_INLINE KeptDigits kept_digits(__m512d value) {
     const __mmask8 odd = _mm256_test_epi32_mask(digits, _mm256_set1_epi32(1));
     __m512d twice = _mm512_add_pd(rest, rest);
     twice = _mm512_mask_add_pd(twice, odd, twice, one);
-    return KeptDigits{digits, _mm512_cmp_pd_mask(twice, unit, _CMP_GT_OQ), exponent, zero};
+    return KeptDigits{digits, exponent, _mm512_cmp_pd_mask(twice, unit, _CMP_GT_OQ), zero};
 }
 
 // The two fields of eight records, rounded and rendered: lanes 0 to 7 the cycle counts', 8 to 15
