@@ -51,9 +51,7 @@ ExitStatus run_log(RunFiles& files, const LogArgument& argument, const std::stri
     files.log.progress = &files.progress;
     log_reader_init(files.reader, files.log, argument.scan_format, argument.long_mode);
     files.reader.plain_lines_fast = paths != RunPaths::line_reads;
-    files.reader.wide_lines = files.reader.wide_lines && paths != RunPaths::line_reads;  // the detail lines too
-    const PassOutcome outcome = run_measurement_pass(files.reader, files.pass, out, detail,
-                                                     paths == RunPaths::fast ? PassThreads::two : PassThreads::one);
+    const PassOutcome outcome = run_measurement_pass(files.reader, files.pass, out, detail, paths == RunPaths::fast ? 0 : 1);
     progress_end(files.progress);
 
     // The log, then the detail file; the last close gives the result. On a log that ended with its

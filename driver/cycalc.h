@@ -8,7 +8,7 @@ namespace cycalc {
 
 // Which ways a run takes; every one writes the same bytes.
 enum class RunPaths {
-    fast,             // plain lines straight from the block, the pass on two threads: the program
+    fast,             // the log in blocks, parsed on as many threads as the process may use: the program
     fast_one_thread,  // the same on one thread (the benchmark counts its instructions per line)
     line_reads,       // every line by the general line read and each detail line alone, on one thread
                       // (the reference output)

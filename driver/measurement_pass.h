@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "log/log_reader.h"
-#include "log/record_walk.h"
+#include "setup/pipeline.h"
 #include "platform/text_out.h"
 
 namespace cycalc {
@@ -22,15 +22,9 @@ struct PassState {
     RunStats stats;
 };
 
-// How the pass shares its work: `two` reads and converts the log on the calling thread while a second
-// thread applies the records and writes every line, in the same order; `one` does it all on the
-// calling thread (also what `two` falls back to when no thread can be had). The output is the same.
-enum class PassThreads { one, two };
-
-// Runs the pass over a reader positioned at the log's start. Summary lines go to `out`, detail
-// lines to `detail` when it is not null; neither is touched by the calling thread until the pass
-// returns. Closing the files is the caller's.
-PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& out, TextOut* detail,
-                                 PassThreads threads = PassThreads::two);
+// Runs the pass over a reader positioned at the log's start, through the pipeline on `threads`
+// threads (0: as many as the process may use). Summary lines go to `out`, detail lines to `detail`
+// when it is not null, both from the calling thread. Closing the files is the caller's.
+PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& out, TextOut* detail, unsigned threads = 0);
 
 }  // namespace cycalc

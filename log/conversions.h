@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "log/log_format.h"
 #include "platform/portable.h"
 
 namespace cycalc {
@@ -87,6 +88,18 @@ CYCALC_ALWAYS_INLINE bool convert_plain_decimal(const char* text, std::size_t le
     }
     value = result;
     return true;
+}
+
+// The value of a plain value line's text (without its CR and LF), as the line read and the
+// conversion would give it: 1 to 8 hex digits or 1 to 9 decimal digits after an optional 0x. False
+// for any other text, which the general conversion then takes. 8 bytes from every position of
+// `text` must be readable.
+//   hex ("0x00C8", 6) -> 0xc8     decimal ("0x10", 4) -> 10     (" 12", 3), ("1.5", 3) -> false
+inline bool convert_plain_line(ScanFormat format, const char* text, std::size_t length, std::uint32_t& value) {
+    std::size_t start = 0;
+    if (length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) start = 2;
+    return format == ScanFormat::hexadecimal ? convert_plain_hexadecimal(text + start, length - start, value)
+                                             : convert_plain_decimal(text + start, length - start, value);
 }
 
 }  // namespace cycalc

@@ -13,9 +13,12 @@
 #include "log/wide_lines.h"
 #include "platform/byte_masks.h"
 #include "platform/portable.h"
-#include "platform/text_in.h"
 
 namespace cycalc {
+
+// The longest line that the walk takes, its CR and LF not counted: a value line read whole (the
+// line read takes at most VALUE_READ_LIMIT - 1 characters, the LF among them).
+inline constexpr std::size_t PLAIN_LINE_MAX = VALUE_READ_LIMIT - 2;
 
 // How far ahead of the chunk being converted the walk asks for the text.
 inline constexpr std::size_t PLAIN_LINES_PREFETCH = 1024;
@@ -32,7 +35,7 @@ enum class ChunkTake {
 // CR LF or LF, `next` the start of the line after it, `values_end` the digit value (in the shape's
 // format) of the character after the text, with those of the line's characters and of at least 9 in
 // all before it. The walk ends before the first line that holds a Ctrl-Z, a NUL or a CR other than
-// one right before its LF, before a line of more than TEXT_IN_PLAIN_LINE_MAX characters, and at
+// one right before its LF, before a line of more than PLAIN_LINE_MAX characters, and at
 // `end`: a line without its LF before `end` is not taken. The 64 bytes from every 64-byte step past
 // `from` must be readable, and one more.
 //   "0x1\n0x22\r\n0x3" -> (0, 3, 4), (4, 4, 10)          "0x1\n0\x1a\n0x2\n" -> (0, 3, 4)
@@ -73,7 +76,7 @@ CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t fr
                 if (took == ChunkTake::stop) return;
                 if (took == ChunkTake::taken) {
                     line = chunk + lines.nexts[lines.count - 1];
-                    if (chunk + 64 > line + TEXT_IN_PLAIN_LINE_MAX + 2) return;
+                    if (chunk + 64 > line + PLAIN_LINE_MAX + 2) return;
                     continue;
                 }
             }
@@ -100,14 +103,14 @@ CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t fr
             const std::size_t length = text_end - line;
             // The text may end one byte before the chunk (its CR there, its LF first in the chunk).
             const std::uint8_t* const values_end = window + (text_end + 64 - chunk);
-            if (length > TEXT_IN_PLAIN_LINE_MAX || !take(line, length, feed + 1, values_end)) return;
+            if (length > PLAIN_LINE_MAX || !take(line, length, feed + 1, values_end)) return;
             line = feed + 1;
         }
         if (stops != 0) return;
         // The line in progress runs on past this chunk: when it is already longer than a plain line
         // (17 characters, a CR and the LF), the walk ends, so that a long line is never scanned
         // again and again.
-        if (chunk + 64 > line + TEXT_IN_PLAIN_LINE_MAX + 2) return;
+        if (chunk + 64 > line + PLAIN_LINE_MAX + 2) return;
     }
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "log/log_reader.h"
-#include "log/record_walk.h"
 #include "plot/comparison.h"
 #include "plot/plot_data.h"
 #include "plot/svg_plot.h"
@@ -12,6 +11,7 @@
 #include "setup/exit_status.h"
 #include "setup/file_setup.h"
 #include "setup/messages.h"
+#include "setup/pipeline.h"
 #include "setup/program.h"
 
 namespace cycalc {
@@ -30,9 +30,6 @@ constexpr const char* PLOT_USAGE =
 
 struct PlotVisitor {
     PlotData& data;
-    void record(std::uint32_t current_state, std::uint32_t next_state, std::uint32_t cycles) {
-        plot_call(data, current_state, next_state, cycles);
-    }
     std::uint32_t records(std::uint32_t current_state, const std::uint32_t* values, std::size_t count) {
         for (std::size_t i = 0; i < count; i += 2) {
             plot_call(data, current_state, values[i], values[i + 1]);
@@ -79,8 +76,7 @@ bool read_input(PlotInput& input, Progress& progress, const FileSystem& fs) {
     log_reader_init(input.reader, input.text, input.argument.scan_format, input.argument.long_mode);
     plot_data_init(input.data);
     PlotVisitor visitor{input.data};
-    std::uint32_t current_state = 0;
-    walk_log_records(input.reader, current_state, visitor);
+    walk_log_records(input.reader, visitor);
     fs.close_file(input.file);
     return !input.text.error;
 }

@@ -1,43 +1,489 @@
-// The pipeline's blocks and threads. (First form: the records from the exact line reads, one
-// thread, a few hundred values a stretch.)
+// The pipeline: the one place that knows of threads. The calling thread reads the log into a small
+// ring of blocks, each cut after its last LF (the bytes after it go to the front of the next block);
+// whichever thread is free parses the oldest block that is read and not yet parsed; the calling
+// thread takes the parsed blocks in the log's order and hands their records out. A block is written
+// only by the thread that reads it, before it is published, and its values only by the thread that
+// parses it; the calling thread pairs long mode's halves in place once the block is its own again.
+// The header, the end of the log, a Ctrl-Z, a read error and a line longer than a block go through
+// the exact line reads, in order.
 #include "setup/pipeline.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <system_error>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "log/block_parse.h"
+#include "log/long_mode_pairs.h"
+#include "log/value_lines.h"
+#include "platform/cpus.h"
+#include "platform/portable.h"
+#include "platform/progress.h"
+#include "setup/kernels.h"
 
 namespace cycalc {
 
-struct PipelineWork {
-    std::uint32_t values[512];
+namespace {
+
+// Bytes asked of the file per read, and the room of a block: the carry from the block before
+// (less than a line, or the rest of the header's read) and one read.
+constexpr std::size_t BLOCK_READ = std::size_t{1} << 17;
+constexpr std::size_t BLOCK_BYTES = 2 * BLOCK_READ;
+static_assert(TEXT_IN_BUFFER <= BLOCK_BYTES, "what the header's read left over must fit into the first block");
+// Value lines a block's parse holds: those of a read of lines of four bytes or more. A block of
+// shorter lines is parsed in parts.
+constexpr std::size_t BLOCK_VALUES = BLOCK_READ / 4;
+constexpr unsigned MAX_THREADS = 4;
+constexpr unsigned MAX_SLOTS = 2 * MAX_THREADS;
+// Values read through the line reads before they are handed out.
+constexpr std::size_t LINE_READ_VALUES = 512;
+// Rounds of a spin before a wait sleeps: a few microseconds.
+constexpr int SPIN_ROUNDS = 128;
+
+enum SlotState : int {
+    slot_free,     // the reading thread may read into it
+    slot_read,     // whole lines, to be parsed by whoever claims it
+    slot_parsing,  // claimed by one thread
+    slot_parsed,   // the lines' values are ready for the calling thread
 };
 
-PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOptions) {
-    pipeline.reader = &reader;
-    pipeline.has_first_record = false;
-    pipeline.current_state = 0;
-    pipeline.work = std::make_unique<PipelineWork>();
-    if (skip_log_header(reader)) return pipeline.outcome = PassOutcome::log_at_end;
-    pipeline.current_state = read_log_value(reader);
-    read_log_value(reader);  // the first record's cycles are counted nowhere
-    pipeline.has_first_record = !reader.end_of_input;
-    return pipeline.outcome = PassOutcome::complete;
+struct Slot {
+    std::atomic<int> state;
+    std::atomic<std::uint64_t> sequence;  // the block's place in the log
+    std::size_t size;                     // bytes of whole lines
+    std::size_t filled;                   // bytes read; those after `size` start the next block
+    std::size_t parsed_to;                // where the parse stopped: `size`, or a line start
+    ParsedLines lines;
+    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<std::uint32_t[]> values;
+    std::unique_ptr<std::uint32_t[]> starts;
+};
+
+enum class ReadEnd { none, end, error, ctrl_z, long_line };
+
+// What the line reads take over when blocks end: the bytes after the last whole line, then how the
+// file's data ended (or the file itself, after a line longer than a block).
+struct LineReadSource {
+    const char* tail;
+    std::size_t left;
+    ReadEnd how;
+    ByteSource file;
+    Progress* progress;
+};
+
+long line_read_source_read(void* context, char* buffer, std::size_t size) {
+    auto& source = *static_cast<LineReadSource*>(context);
+    if (source.left != 0) {
+        const std::size_t take = std::min(size, source.left);
+        std::memcpy(buffer, source.tail, take);
+        source.tail += take;
+        source.left -= take;
+        return static_cast<long>(take);
+    }
+    if (source.how == ReadEnd::error) return -1;
+    if (source.how != ReadEnd::long_line) return 0;
+    const long got = source.file.read(source.file.context, buffer, size);
+    if (got > 0 && source.progress != nullptr) progress_advance(*source.progress, static_cast<std::uint64_t>(got), progress_clock_ns());
+    return got;
 }
 
-bool pipeline_next(Pipeline& pipeline, RecordStretch& stretch) {
-    LogReader& reader = *pipeline.reader;
-    if (!pipeline.has_first_record || reader.log->eof) return false;
-    std::size_t count = 0;
-    while (count < 512 && !reader.log->eof) {
-        const std::uint32_t next_state = read_log_value(reader);
-        const std::uint32_t cycles = read_log_value(reader);
-        if (reader.end_of_input) break;
-        pipeline.work->values[count] = next_state;
-        pipeline.work->values[count + 1] = cycles;
-        count += 2;
+}  // namespace
+
+struct PipelineWork {
+    LogReader* reader;
+    TextIn* log;
+    ByteSource file;
+    Progress* progress;
+    bool may_wait;  // a read may wait for a writer: every record read is handed out before the next read
+    ParseBlockLines parse;
+    ScanFormat format;
+    bool long_mode;
+
+    unsigned slot_count;
+    Slot slots[MAX_SLOTS];
+    std::uint64_t next_read;   // sequence of the next block to read
+    std::uint64_t next_apply;  // sequence of the next block to hand out
+    const char* first_bytes;   // what the header's read left over, for the first block
+    std::size_t first_count;
+    bool reading_done;
+    ReadEnd read_end;
+
+    // The values being handed out: a block's, or the line reads'.
+    Slot* applying;
+    const std::uint32_t* values;
+    std::size_t value_count;
+    std::size_t value_pos;
+    unsigned first_values_needed;  // the first record: its state names the first run, its cycles count nowhere
+    bool pending_state;            // a state ID whose cycle count is still to come
+    std::uint32_t pending_state_value;
+    std::uint32_t pair[2];
+    PendingLowLine pending_low;
+
+    bool line_reads;  // the blocks are done: the rest through the line reads
+    bool ended;
+    LineReadSource line_source;
+    std::uint32_t line_values[LINE_READ_VALUES];
+
+    alignas(64) std::atomic<std::uint32_t> signal;  // moves on every block read or parsed
+    std::atomic<int> sleepers;
+    std::atomic<bool> stopping;
+    std::vector<std::thread> helpers;
+};
+
+namespace {
+
+void announce(PipelineWork& work) {
+    work.signal.fetch_add(1, std::memory_order_seq_cst);
+    if (work.sleepers.load(std::memory_order_seq_cst) != 0) work.signal.notify_all();
+}
+
+// Waits until the signal moves on from `seen`: a short spin, then asleep.
+void wait_for_signal(PipelineWork& work, std::uint32_t seen) {
+    for (int round = 0; round < SPIN_ROUNDS; ++round) {
+        if (work.signal.load(std::memory_order_acquire) != seen) return;
+        spin_pause();
     }
-    if (count == 0) return false;
-    stretch = RecordStretch{pipeline.current_state, pipeline.work->values, count};
-    pipeline.current_state = pipeline.work->values[count - 2];
+    work.sleepers.fetch_add(1, std::memory_order_seq_cst);
+    work.signal.wait(seen, std::memory_order_seq_cst);
+    work.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void parse_slot(PipelineWork& work, Slot& slot, std::size_t from) {
+    slot.lines.count = 0;
+    slot.parsed_to = work.parse(slot.bytes.get(), from, slot.size, work.format, work.long_mode, slot.lines);
+}
+
+// The oldest block that is read and not parsed, claimed for this thread; null when there is none.
+Slot* claim_oldest_read(PipelineWork& work) {
+    Slot* oldest = nullptr;
+    std::uint64_t oldest_sequence = 0;
+    for (unsigned i = 0; i < work.slot_count; ++i) {
+        Slot& slot = work.slots[i];
+        if (slot.state.load(std::memory_order_acquire) != slot_read) continue;
+        const std::uint64_t sequence = slot.sequence.load(std::memory_order_relaxed);
+        if (oldest == nullptr || sequence < oldest_sequence) {
+            oldest = &slot;
+            oldest_sequence = sequence;
+        }
+    }
+    if (oldest == nullptr) return nullptr;
+    int expected = slot_read;
+    return oldest->state.compare_exchange_strong(expected, slot_parsing, std::memory_order_acq_rel) ? oldest : nullptr;
+}
+
+void helper_thread(PipelineWork& work) {
+    for (;;) {
+        const std::uint32_t seen = work.signal.load(std::memory_order_acquire);
+        if (work.stopping.load(std::memory_order_acquire)) return;
+        if (Slot* slot = claim_oldest_read(work)) {
+            parse_slot(work, *slot, 0);
+            slot->state.store(slot_parsed, std::memory_order_release);
+            announce(work);
+            continue;
+        }
+        wait_for_signal(work, seen);
+    }
+}
+
+Slot& slot_of(PipelineWork& work, std::uint64_t sequence) { return work.slots[sequence % work.slot_count]; }
+
+// Where the last LF before `end` lies, plus one; 0 when there is none.
+std::size_t after_last_line_feed(const char* bytes, std::size_t end) {
+    while (end != 0 && bytes[end - 1] != '\n') --end;
+    return end;
+}
+
+// Reads the next block: the carry of the block before (or what the header's read left), then
+// reads until the new bytes hold an LF, the block is full, or the data ends.
+void read_block(PipelineWork& work) {
+    Slot& slot = slot_of(work, work.next_read);
+    char* const bytes = slot.bytes.get();
+    std::size_t filled = 0;
+    std::size_t scan_from = 0;
+    if (work.first_bytes != nullptr) {
+        std::memcpy(bytes, work.first_bytes, work.first_count);
+        filled = work.first_count;
+        work.first_bytes = nullptr;
+    } else if (work.next_read != 0) {
+        const Slot& before = slot_of(work, work.next_read - 1);
+        const std::size_t carry = before.filled - before.size;
+        std::memmove(bytes, before.bytes.get() + before.size, carry);  // the same slot when there is one
+        filled = scan_from = carry;
+    }
+    ReadEnd end = ReadEnd::none;
+    for (;;) {
+        if (const void* ctrl_z = std::memchr(bytes + scan_from, '\x1a', filled - scan_from)) {
+            // The data ends here, for good.
+            filled = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - bytes);
+            end = ReadEnd::ctrl_z;
+            break;
+        }
+        if (std::memchr(bytes + scan_from, '\n', filled - scan_from) != nullptr) break;
+        if (filled == BLOCK_BYTES) {
+            end = ReadEnd::long_line;
+            break;
+        }
+        const long got = work.file.read(work.file.context, bytes + filled, std::min(BLOCK_READ, BLOCK_BYTES - filled));
+        if (got <= 0) {
+            end = got == 0 ? ReadEnd::end : ReadEnd::error;
+            break;
+        }
+        if (work.progress != nullptr) progress_advance(*work.progress, static_cast<std::uint64_t>(got), progress_clock_ns());
+        scan_from = filled;
+        filled += static_cast<std::size_t>(got);
+    }
+    slot.size = after_last_line_feed(bytes, filled);
+    slot.filled = filled;
+    slot.sequence.store(work.next_read, std::memory_order_relaxed);
+    ++work.next_read;
+    if (end != ReadEnd::none) {
+        work.reading_done = true;
+        work.read_end = end;
+    }
+    slot.state.store(slot_read, std::memory_order_release);
+    if (!work.helpers.empty()) announce(work);
+}
+
+bool may_read(PipelineWork& work) {
+    if (work.reading_done) return false;
+    if (work.may_wait) return work.next_read == work.next_apply;  // nothing read is left unapplied
+    return work.next_read - work.next_apply < work.slot_count &&
+           slot_of(work, work.next_read).state.load(std::memory_order_acquire) == slot_free;
+}
+
+void hand_out_block(PipelineWork& work, Slot& slot) {
+    std::size_t count = slot.lines.count;
+    if (work.long_mode) count = pair_block_halves(slot.bytes.get(), slot.values.get(), slot.starts.get(), count, work.pending_low);
+    work.applying = &slot;
+    work.values = slot.values.get();
+    work.value_count = count;
+    work.value_pos = 0;
+}
+
+// The rest of the log through the line reads, from the bytes after the last whole line on.
+void start_line_reads(PipelineWork& work) {
+    work.line_reads = true;
+    if (work.next_read == 0) return;  // no block was read: the stream reads on as it is
+    const Slot& last = slot_of(work, work.next_read - 1);
+    work.line_source = LineReadSource{last.bytes.get() + last.size, last.filled - last.size, work.read_end, work.file, work.progress};
+    const bool may_wait = work.may_wait;
+    text_in_init(*work.log, ByteSource{line_read_source_read, &work.line_source});
+    work.log->source_may_wait = may_wait;
+}
+
+// One value through the line reads; false when a line read fails (the log's end, or a read error).
+bool read_line_value(PipelineWork& work, std::uint32_t& value) {
+    TextIn& log = *work.log;
+    char line[VALUE_READ_LIMIT];
+    const long count = text_in_read_line(log, line, VALUE_READ_LIMIT);
+    if (count < 0) return false;
+    if (!work.long_mode) {
+        value = convert_value_line(work.format, line, static_cast<std::size_t>(count));
+        return true;
+    }
+    if (!work.pending_low.present) {
+        std::memcpy(work.pending_low.line, line, static_cast<std::size_t>(count) + 1);
+        work.pending_low.length = static_cast<std::size_t>(count);
+        work.pending_low.present = true;
+        return read_line_value(work, value);
+    }
+    // The low line is dropped when the high line's read fails.
+    work.pending_low.present = false;
+    value = pair_lines(work.pending_low.line, work.pending_low.length, line, static_cast<std::size_t>(count));
     return true;
 }
 
-void pipeline_stop(Pipeline& pipeline) { pipeline.work.reset(); }
+bool hand_out_line_values(PipelineWork& work) {
+    if (work.ended) return false;
+    // From a source that may wait, each value goes out as soon as it is read, so that a record is
+    // applied before the next read.
+    const std::size_t most = work.may_wait ? 1 : LINE_READ_VALUES;
+    std::size_t count = 0;
+    while (count < most && read_line_value(work, work.line_values[count])) ++count;
+    if (count < most) {
+        work.ended = true;
+        work.reader->end_of_input = true;
+    }
+    work.values = work.line_values;
+    work.value_count = count;
+    work.value_pos = 0;
+    return count != 0;
+}
+
+// Makes the next values ready; false when the log has no more.
+bool next_values(PipelineWork& work) {
+    if (work.applying != nullptr) {
+        Slot& slot = *work.applying;
+        if (slot.parsed_to < slot.size) {
+            // A block of short lines: the rest of it, here.
+            parse_slot(work, slot, slot.parsed_to);
+            hand_out_block(work, slot);
+            return true;
+        }
+        work.applying = nullptr;
+        slot.state.store(slot_free, std::memory_order_release);
+    }
+    if (work.line_reads) return hand_out_line_values(work);
+    for (;;) {
+        const std::uint32_t seen = work.signal.load(std::memory_order_acquire);
+        if (may_read(work)) {
+            read_block(work);
+            continue;
+        }
+        if (work.next_apply == work.next_read) {
+            start_line_reads(work);
+            return hand_out_line_values(work);
+        }
+        Slot& next = slot_of(work, work.next_apply);
+        int state = next.state.load(std::memory_order_acquire);
+        if (state == slot_read) {
+            if (next.state.compare_exchange_strong(state, slot_parsing, std::memory_order_acq_rel)) {
+                parse_slot(work, next, 0);
+                state = slot_parsed;
+            }
+        }
+        if (state == slot_parsed) {
+            ++work.next_apply;
+            hand_out_block(work, next);
+            return true;
+        }
+        // Another thread parses the next block: parse a later one meanwhile, or wait for it.
+        if (Slot* later = claim_oldest_read(work)) {
+            parse_slot(work, *later, 0);
+            later->state.store(slot_parsed, std::memory_order_release);
+            continue;
+        }
+        wait_for_signal(work, seen);
+    }
+}
+
+// Takes the first record's two values from the values at hand.
+void take_first_record(Pipeline& pipeline, PipelineWork& work) {
+    while (work.first_values_needed != 0 && work.value_pos < work.value_count) {
+        const std::uint32_t value = work.values[work.value_pos++];
+        if (--work.first_values_needed == 1) {
+            pipeline.current_state = value;
+        } else {
+            pipeline.has_first_record = true;  // its cycle count is counted nowhere
+        }
+    }
+}
+
+}  // namespace
+
+PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOptions options) {
+    pipeline.reader = &reader;
+    pipeline.has_first_record = false;
+    pipeline.current_state = 0;
+    pipeline_stop(pipeline);
+    pipeline.work = new PipelineWork();
+    PipelineWork& work = *pipeline.work;
+    work.reader = &reader;
+    work.log = reader.log;
+    work.file = reader.log->source;
+    work.progress = reader.log->progress;
+    work.may_wait = reader.log->source_may_wait;
+    work.parse = active_kernels().parse_block_lines;
+    work.format = reader.scan_format;
+    work.long_mode = reader.long_mode;
+    work.next_read = work.next_apply = 0;
+    work.first_bytes = nullptr;
+    work.first_count = 0;
+    work.reading_done = false;
+    work.read_end = ReadEnd::none;
+    work.applying = nullptr;
+    work.values = nullptr;
+    work.value_count = work.value_pos = 0;
+    work.first_values_needed = 2;
+    work.pending_state = false;
+    work.pending_state_value = 0;
+    work.pending_low.present = false;
+    work.line_reads = !reader.plain_lines_fast;
+    work.ended = false;
+    work.signal.store(0, std::memory_order_relaxed);
+    work.sleepers.store(0, std::memory_order_relaxed);
+    work.stopping.store(false, std::memory_order_relaxed);
+
+    if (skip_log_header(reader)) return pipeline.outcome = PassOutcome::log_at_end;
+    pipeline.outcome = PassOutcome::complete;
+    TextIn& log = *reader.log;
+    // What the header's read found of the data's end stays with the line reads.
+    if (log.at_end || log.error) work.line_reads = true;
+    if (!work.line_reads) {
+        work.first_bytes = log.buffer + log.pos;
+        work.first_count = log.end - log.pos;
+        const unsigned threads = std::min(options.threads != 0 ? options.threads : usable_cpu_count(), MAX_THREADS);
+        work.slot_count = threads <= 1 ? 1 : 2 * threads;
+        for (unsigned i = 0; i < work.slot_count; ++i) {
+            Slot& slot = work.slots[i];
+            slot.state.store(slot_free, std::memory_order_relaxed);
+            slot.sequence.store(0, std::memory_order_relaxed);
+            slot.size = slot.filled = slot.parsed_to = 0;
+            // Loads past a block's end see defined bytes.
+            slot.bytes = std::make_unique<char[]>(BLOCK_BYTES + BLOCK_PADDING);
+            slot.values = std::make_unique_for_overwrite<std::uint32_t[]>(BLOCK_VALUES);
+            if (work.long_mode) slot.starts = std::make_unique_for_overwrite<std::uint32_t[]>(BLOCK_VALUES);
+            slot.lines = ParsedLines{slot.values.get(), slot.starts.get(), BLOCK_VALUES, 0};
+        }
+        for (unsigned i = 1; i < threads; ++i) {
+            try {
+                work.helpers.emplace_back(helper_thread, std::ref(work));
+            } catch (const std::system_error&) {
+                break;  // fewer threads: whoever is free still parses
+            }
+        }
+    }
+    while (work.first_values_needed != 0) {
+        take_first_record(pipeline, work);
+        if (work.first_values_needed != 0 && !next_values(work)) break;
+    }
+    return PassOutcome::complete;
+}
+
+bool pipeline_next(Pipeline& pipeline, RecordStretch& stretch) {
+    if (pipeline.outcome != PassOutcome::complete || pipeline.work == nullptr || !pipeline.has_first_record) return false;
+    PipelineWork& work = *pipeline.work;
+    for (;;) {
+        if (work.value_pos < work.value_count) {
+            const std::uint32_t* const values = work.values;
+            if (work.pending_state) {
+                // A record whose state ID came at the end of the values before.
+                work.pending_state = false;
+                work.pair[0] = work.pending_state_value;
+                work.pair[1] = values[work.value_pos++];
+                stretch = RecordStretch{pipeline.current_state, work.pair, 2};
+                pipeline.current_state = work.pair[0];
+                return true;
+            }
+            const std::size_t count = (work.value_count - work.value_pos) & ~std::size_t{1};
+            if (count != 0) {
+                stretch = RecordStretch{pipeline.current_state, values + work.value_pos, count};
+                work.value_pos += count;
+                pipeline.current_state = values[work.value_pos - 2];
+                return true;
+            }
+            work.pending_state = true;
+            work.pending_state_value = values[work.value_pos++];
+        }
+        if (!next_values(work)) return false;
+    }
+}
+
+void pipeline_stop(Pipeline& pipeline) {
+    if (pipeline.work == nullptr) return;
+    PipelineWork& work = *pipeline.work;
+    work.stopping.store(true, std::memory_order_release);
+    announce(work);
+    for (std::thread& helper : work.helpers) helper.join();
+    // The stream's source goes back to the file: the line reads' source lived here.
+    work.log->source = work.file;
+    delete pipeline.work;
+    pipeline.work = nullptr;
+}
+
+Pipeline::~Pipeline() { pipeline_stop(*this); }
 
 }  // namespace cycalc

@@ -5,10 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "log/log_reader.h"
-#include "log/record_walk.h"
 
 namespace cycalc {
 
@@ -16,6 +14,11 @@ namespace cycalc {
 // Records after the first, in the log's order: `values` holds state ID and cycle count alternating
 // (`count` is even), and `current_state` is the state of the run in progress before the first of
 // them (the first record's state for the very first stretch).
+enum class PassOutcome {
+    log_at_end,  // the log ended with its first line: no value was read
+    complete,    // every record was read (or the log failed, which reads as its end)
+};
+
 struct RecordStretch {
     std::uint32_t current_state;
     const std::uint32_t* values;
@@ -29,7 +32,12 @@ struct Pipeline {
     PassOutcome outcome;
     bool has_first_record;       // the log held a complete first record: a run was started
     std::uint32_t current_state;  // the run in progress after every stretch handed out so far
-    std::unique_ptr<PipelineWork> work;
+    PipelineWork* work = nullptr;
+
+    Pipeline() = default;
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+    ~Pipeline();  // stops the threads, whatever ended the walk (an exception of the program's too)
 };
 
 // How many threads parse blocks: as many as the CPUs the process may use (0 asks the platform).
@@ -53,7 +61,7 @@ void pipeline_stop(Pipeline& pipeline);
 // count)` for every stretch; `visitor.last_run_ends(state)` once after the last record, when there
 // was a first record.
 template <typename Visitor>
-PassOutcome read_log_records(LogReader& reader, Visitor& visitor, PipelineOptions options = {}) {
+PassOutcome walk_log_records(LogReader& reader, Visitor& visitor, PipelineOptions options = {}) {
     Pipeline pipeline;
     if (pipeline_start(pipeline, reader, options) == PassOutcome::log_at_end) {
         pipeline_stop(pipeline);

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "driver/record_queue.h"
 #include "support/memory_io.h"
 #include "support/worked_fixture.h"
 
@@ -27,7 +26,7 @@ struct PassResult {
 };
 
 PassResult run_pass(MemorySource& source, ScanFormat format = ScanFormat::hexadecimal, bool long_mode = false,
-                    bool plain_lines_fast = true, PassThreads threads = PassThreads::two, bool with_detail = true,
+                    bool plain_lines_fast = true, unsigned threads = 2, bool with_detail = true,
                     bool source_may_wait = true) {
     auto in = std::make_unique<TextIn>();
     text_in_init(*in, source.source());
@@ -51,7 +50,7 @@ PassResult run_pass(MemorySource& source, ScanFormat format = ScanFormat::hexade
 }
 
 PassResult run_pass(const std::string& data, ScanFormat format = ScanFormat::hexadecimal, bool long_mode = false,
-                    PassThreads threads = PassThreads::two) {
+                    unsigned threads = 2) {
     MemorySource source{data};
     return run_pass(source, format, long_mode, true, threads);
 }
@@ -88,8 +87,8 @@ class PassCases : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(PassCases, WriteTheLinesOfTheRules) {
     const PassCase& c = GetParam();
-    for (PassThreads threads : {PassThreads::one, PassThreads::two}) {
-        SCOPED_TRACE(threads == PassThreads::one ? "one thread" : "two threads");
+    for (unsigned threads : {1u, 2u, 4u}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
         const PassResult result = run_pass(c.log, c.format, c.long_mode, threads);
         EXPECT_EQ(result.outcome, PassOutcome::complete);
         EXPECT_EQ(result.summary, c.summary);
@@ -226,7 +225,7 @@ TEST(MeasurementPass, FastAndExactReadersAgreeOnGeneratedLogs) {
         const ScanFormat format = i % 3 == 1 ? ScanFormat::decimal : ScanFormat::hexadecimal;
         const std::string log = generated_log(random, format, long_mode);
         MemorySource exact_source{log};
-        const PassResult exact = run_pass(exact_source, format, long_mode, false, PassThreads::one);
+        const PassResult exact = run_pass(exact_source, format, long_mode, false, 1u);
         for (std::size_t piece : {std::string::npos, std::size_t{1}, std::size_t{7}, std::size_t{4093}}) {
             MemorySource source{log, piece};
             const PassResult fast = run_pass(source, format, long_mode, true);
@@ -236,11 +235,11 @@ TEST(MeasurementPass, FastAndExactReadersAgreeOnGeneratedLogs) {
     }
 }
 
-// Logs of tens of thousands of records go to the second thread in several batches: a run that
-// changes right at a batch's end or start, records of the line reads between batches of plain lines,
-// and the log's end at every place around a batch must give what one thread writes.
+// Logs of tens of thousands of records span several blocks: a run that changes near a block's edge,
+// lines of the exact read between plain ones, and the log's end at every place must give on two
+// threads what one thread writes.
 TEST(MeasurementPass, TwoThreadsWriteWhatOneWrites) {
-    const std::size_t records_per_batch = RECORD_BATCH_VALUES / 2;
+    const std::size_t records_per_batch = 8192;
     std::mt19937 random(77);
     for (std::size_t change : {records_per_batch - 1, records_per_batch, records_per_batch + 1}) {
         for (int shape = 0; shape < 4; ++shape) {
@@ -257,21 +256,21 @@ TEST(MeasurementPass, TwoThreadsWriteWhatOneWrites) {
             if (shape == 2) log.pop_back();     // no final line end
             if (shape == 3) log += "0x0003\n";  // an odd count of values
             SCOPED_TRACE(::testing::Message() << "change " << change << " shape " << shape);
-            const PassResult one = run_pass(log, ScanFormat::hexadecimal, false, PassThreads::one);
+            const PassResult one = run_pass(log, ScanFormat::hexadecimal, false, 1u);
             for (std::size_t piece : {std::string::npos, std::size_t{4093}}) {
                 // As from a pipe, and as from a file, which the second thread reads ahead.
                 for (const bool may_wait : {true, false}) {
                     SCOPED_TRACE(::testing::Message() << "piece " << piece << (may_wait ? " pipe" : " file"));
                     MemorySource source{log, piece};
                     const PassResult two =
-                        run_pass(source, ScanFormat::hexadecimal, false, true, PassThreads::two, true, may_wait);
+                        run_pass(source, ScanFormat::hexadecimal, false, true, 2u, true, may_wait);
                     ASSERT_EQ(two.summary, one.summary);
                     ASSERT_EQ(two.detail, one.detail);
                     EXPECT_EQ(two.state.stats.sample_count, one.state.stats.sample_count);
                     // Without a detail file the second thread also converts the back of each block.
                     MemorySource again{log, piece};
                     const PassResult summary_only =
-                        run_pass(again, ScanFormat::hexadecimal, false, true, PassThreads::two, false, may_wait);
+                        run_pass(again, ScanFormat::hexadecimal, false, true, 2u, false, may_wait);
                     ASSERT_EQ(summary_only.summary, one.summary);
                     EXPECT_EQ(summary_only.detail, "");
                 }
@@ -280,8 +279,8 @@ TEST(MeasurementPass, TwoThreadsWriteWhatOneWrites) {
     }
 }
 
-// Many blocks, each with a scan posted, waited for and taken, and many batches handed over: every
-// wait of either thread must end (a lost wake-up would hang here), with the lines of one thread.
+// Many blocks parsed by whichever thread is free and handed out in order: every wait of any thread
+// must end (a lost wake-up would hang here), with the lines of one thread.
 TEST(MeasurementPass, TwoThreadsAgreeOverManyBlocksAndHandOvers) {
     std::mt19937 random(99);
     for (const bool long_mode : {false, true}) {
@@ -298,14 +297,14 @@ TEST(MeasurementPass, TwoThreadsAgreeOverManyBlocksAndHandOvers) {
             log += line;
         }
         SCOPED_TRACE(long_mode ? "long mode" : "hexadecimal");
-        const PassResult one = run_pass(log, ScanFormat::hexadecimal, long_mode, PassThreads::one);
+        const PassResult one = run_pass(log, ScanFormat::hexadecimal, long_mode, 1u);
         for (int round = 0; round < 8; ++round) {
             MemorySource source{log, round % 2 == 0 ? std::string::npos : std::size_t{4093}};
             const bool with_detail = round % 4 >= 2;
             // A file's batches go over when full, a pipe's also before every read.
             const bool may_wait = round % 3 != 0;
             const PassResult two =
-                run_pass(source, ScanFormat::hexadecimal, long_mode, true, PassThreads::two, with_detail, may_wait);
+                run_pass(source, ScanFormat::hexadecimal, long_mode, true, 2u, with_detail, may_wait);
             ASSERT_EQ(two.summary, one.summary) << "round " << round;
             if (with_detail) ASSERT_EQ(two.detail, one.detail) << "round " << round;
         }

@@ -178,47 +178,5 @@ TEST(LineReads, LinesCrossingBlockBoundariesAreWhole) {
     EXPECT_EQ(text_in_read_line(*in, line, 19), -1);
 }
 
-// The fast way takes a line only where the line read would give the same characters: lines of
-// every length around special bytes placed a search stretch apart (where one search for them stops
-// and the next starts), from starts that move the stretch's end through the lines.
-TEST(PlainLines, GiveWhatTheLineReadsGive) {
-    for (const char* special : {"\r\n", "\r", "\0", "\x1a"}) {
-        for (std::size_t start = 0; start < 24; ++start) {
-            std::string data(start, '7');
-            data += '\n';
-            for (int i = 0; data.size() < 3 * TEXT_IN_SCAN_STRETCH + 200; ++i) {
-                const std::size_t stretch_offset = data.size() % TEXT_IN_SCAN_STRETCH;
-                data += std::string(static_cast<std::size_t>(i % 19), '1');
-                // A special byte near each stretch's end, and one inside a line on every fourth.
-                if (stretch_offset > TEXT_IN_SCAN_STRETCH - 24 && i % 4 == 0) data += special;
-                data += '\n';
-            }
-            data.pop_back();  // the last line without its LF
-            MemorySource reference_source{data};
-            MemorySource fast_source{data};
-            auto reference = std::make_unique<TextIn>();
-            auto fast = std::make_unique<TextIn>();
-            text_in_init(*reference, reference_source.source());
-            text_in_init(*fast, fast_source.source());
-            for (int line_number = 0;; ++line_number) {
-                char line[20];
-                const long count = text_in_read_line(*reference, line, 19);
-                std::size_t length = 0;
-                const char* const plain = text_in_plain_line(*fast, length);
-                if (plain != nullptr) {
-                    ASSERT_EQ(std::string(plain, length), std::string(line, static_cast<std::size_t>(count)))
-                        << "start " << start << ", line " << line_number;
-                    continue;
-                }
-                char fast_line[20];
-                ASSERT_EQ(text_in_read_line(*fast, fast_line, 19), count) << "start " << start << ", line " << line_number;
-                if (count < 0) break;
-                ASSERT_EQ(std::string(fast_line, static_cast<std::size_t>(count)),
-                          std::string(line, static_cast<std::size_t>(count)));
-            }
-        }
-    }
-}
-
 }  // namespace
 }  // namespace cycalc

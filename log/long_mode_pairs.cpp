@@ -1,0 +1,61 @@
+// Long mode's values from the halves of parsed blocks.
+#include "log/long_mode_pairs.h"
+
+#include "log/value_lines.h"
+
+namespace cycalc {
+
+namespace {
+
+constexpr std::uint32_t NOT_PLAIN_LOW = GENERAL_LINE | NOT_A_LOW_HALF;
+
+// The common shape without the texts: 0x and four low digits, up to four high digits.
+bool pairs_plainly(std::uint32_t low, std::uint32_t high) { return (low & NOT_PLAIN_LOW) == 0 && (high & GENERAL_LINE) == 0; }
+
+std::uint32_t plain_pair(std::uint32_t low, std::uint32_t high) { return (high & 0xffffu) << 16 | low; }
+
+}  // namespace
+
+std::uint32_t pair_lines(const char* low, std::size_t low_length, const char* high, std::size_t high_length) {
+    return convert_joined_lines(low, low_length, high, high_length);
+}
+
+std::size_t pair_block_halves(const char* block, std::uint32_t* halves, const std::uint32_t* starts, std::size_t count,
+                              PendingLowLine& pending) {
+    std::size_t values = 0;
+    std::size_t i = 0;
+    char low[VALUE_READ_LIMIT];
+    char high[VALUE_READ_LIMIT];
+    std::size_t low_length;
+    std::size_t high_length;
+    if (pending.present && count != 0) {
+        if (pairs_plainly(pending.half, halves[0])) {
+            halves[values++] = plain_pair(pending.half, halves[0]);
+        } else {
+            read_block_value_line(block, starts[0], high, high_length);
+            halves[values++] = pair_lines(pending.line, pending.length, high, high_length);
+        }
+        pending.present = false;
+        i = 1;
+    }
+    // Writing value k over half k (k <= i) never overwrites a half still to be read.
+    for (; i + 1 < count; i += 2) {
+        const std::uint32_t low_half = halves[i];
+        const std::uint32_t high_half = halves[i + 1];
+        if (pairs_plainly(low_half, high_half)) {
+            halves[values++] = plain_pair(low_half, high_half);
+        } else {
+            read_block_value_line(block, starts[i], low, low_length);
+            read_block_value_line(block, starts[i + 1], high, high_length);
+            halves[values++] = pair_lines(low, low_length, high, high_length);
+        }
+    }
+    if (i < count) {
+        pending.present = true;
+        pending.half = halves[i];
+        read_block_value_line(block, starts[i], pending.line, pending.length);
+    }
+    return values;
+}
+
+}  // namespace cycalc
