@@ -29,18 +29,17 @@ namespace cycalc {
 namespace {
 
 // Bytes asked of the file per read, and the room of a block: the carry from the block before
-// (less than a line, or the rest of the header's read) and one read.
-constexpr std::size_t BLOCK_READ = std::size_t{1} << 17;
-constexpr std::size_t BLOCK_BYTES = 2 * BLOCK_READ;
-static_assert(TEXT_IN_BUFFER <= BLOCK_BYTES, "what the header's read left over must fit into the first block");
+// (less than a line, or the rest of the header's read, at most a stream's buffer) and one read.
+constexpr std::size_t BLOCK_READ = std::size_t{1} << 16;
+constexpr std::size_t BLOCK_BYTES = TEXT_IN_BUFFER + BLOCK_READ;
 // Value lines a block's parse holds: those of a read of lines of four bytes or more. A block of
 // shorter lines is parsed in parts.
 constexpr std::size_t BLOCK_VALUES = BLOCK_READ / 4;
 constexpr unsigned MAX_THREADS = 4;
-constexpr unsigned MAX_SLOTS = 2 * MAX_THREADS;
+constexpr unsigned MAX_SLOTS = 4 * MAX_THREADS;
 // Values read through the line reads before they are handed out.
 constexpr std::size_t LINE_READ_VALUES = 512;
-// Rounds of a spin before a wait sleeps: a few microseconds.
+// Rounds of a spin before a wait sleeps: a few microseconds (a pause takes some 10 to 40 ns).
 constexpr int SPIN_ROUNDS = 128;
 
 enum SlotState : int {
@@ -149,6 +148,7 @@ void wait_for_signal(PipelineWork& work, std::uint32_t seen) {
     work.sleepers.fetch_add(1, std::memory_order_seq_cst);
     work.signal.wait(seen, std::memory_order_seq_cst);
     work.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+
 }
 
 void parse_slot(PipelineWork& work, Slot& slot, std::size_t from) {
@@ -235,6 +235,8 @@ void read_block(PipelineWork& work) {
         scan_from = filled;
         filled += static_cast<std::size_t>(got);
     }
+    // Loads past the block's end see defined bytes (only the pages a block fills are touched).
+    std::memset(bytes + filled, 0, BLOCK_PADDING);
     slot.size = after_last_line_feed(bytes, filled);
     slot.filled = filled;
     slot.sequence.store(work.next_read, std::memory_order_relaxed);
@@ -342,7 +344,7 @@ bool next_values(PipelineWork& work) {
         if (state == slot_read) {
             if (next.state.compare_exchange_strong(state, slot_parsing, std::memory_order_acq_rel)) {
                 parse_slot(work, next, 0);
-                state = slot_parsed;
+                    state = slot_parsed;
             }
         }
         if (state == slot_parsed) {
@@ -416,14 +418,14 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
         work.first_bytes = log.buffer + log.pos;
         work.first_count = log.end - log.pos;
         const unsigned threads = std::min(options.threads != 0 ? options.threads : usable_cpu_count(), MAX_THREADS);
-        work.slot_count = threads <= 1 ? 1 : 2 * threads;
+        work.slot_count = threads <= 1 ? 1 : 4 * threads;
         for (unsigned i = 0; i < work.slot_count; ++i) {
             Slot& slot = work.slots[i];
             slot.state.store(slot_free, std::memory_order_relaxed);
             slot.sequence.store(0, std::memory_order_relaxed);
             slot.size = slot.filled = slot.parsed_to = 0;
             // Loads past a block's end see defined bytes.
-            slot.bytes = std::make_unique<char[]>(BLOCK_BYTES + BLOCK_PADDING);
+            slot.bytes = std::make_unique_for_overwrite<char[]>(BLOCK_BYTES + BLOCK_PADDING);
             slot.values = std::make_unique_for_overwrite<std::uint32_t[]>(BLOCK_VALUES);
             if (work.long_mode) slot.starts = std::make_unique_for_overwrite<std::uint32_t[]>(BLOCK_VALUES);
             slot.lines = ParsedLines{slot.values.get(), slot.starts.get(), BLOCK_VALUES, 0};
