@@ -1,5 +1,5 @@
-// Micro-benchmarks of the per-line pieces: line splitting, the conversions, format_sci and the
-// detail line.
+// Micro-benchmarks of the per-line pieces: the block parse of each kernel set, line splitting, the
+// conversions, format_sci and the detail line.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,7 +11,7 @@
 
 #include "log/conversions.h"
 #include "log/log_reader.h"
-#include "log/value_batch.h"
+#include "log/block_parse.h"
 #include "platform/text_in.h"
 #include "report/number_fields.h"
 #include "report/report_lines.h"
@@ -44,7 +44,7 @@ struct StringSource {
     }
 };
 
-void read_all(benchmark::State& state, bool fast) {
+void read_all(benchmark::State& state) {
     const std::string text = hex_lines(100000);
     auto in = std::make_unique<TextIn>();
     auto reader = std::make_unique<LogReader>();
@@ -52,7 +52,6 @@ void read_all(benchmark::State& state, bool fast) {
         StringSource source{&text, 0};
         text_in_init(*in, ByteSource{StringSource::read, &source});
         log_reader_init(*reader, *in, ScanFormat::hexadecimal, false);
-        reader->plain_lines_fast = fast;
         std::uint32_t sum = 0;
         while (!reader->end_of_input) sum += read_log_value(*reader);
         benchmark::DoNotOptimize(sum);
@@ -61,56 +60,57 @@ void read_all(benchmark::State& state, bool fast) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 100000));
 }
 
-// The batch read over blocks of plain lines, one thread, no look-ahead: the per-line cost of the
-// walk and the conversion. Lines as the benchmark logs have them: "0x%04X" pairs, decimal pairs,
-// long-mode quartets.
-void batch_all(benchmark::State& state, ScanFormat format, bool long_mode) {
+// The block parse of one kernel set, one thread: the per-line cost of the walk and the conversion.
+// Lines as the benchmark logs have them: "0x%04X" pairs, decimal pairs, long-mode quartets.
+void parse_blocks(benchmark::State& state, ScanFormat format, bool long_mode, ParseBlockLines parse) {
     std::mt19937 random(1);
     std::string text;
     char line[48];
-    std::size_t lines = 0;
-    while (text.size() < 4 * TEXT_IN_BLOCK) {
+    while (text.size() < 60000) {
         const auto state_id = static_cast<unsigned>(1 + random() % 4);
         const auto cycles = static_cast<unsigned>(1000 + random() % 1999000);
         for (const unsigned value : {state_id, cycles}) {
             if (long_mode) {
                 std::snprintf(line, sizeof line, "0x%04X\n0x%04X\n", value & 0xffff, value >> 16);
-                lines += 2;
             } else if (format == ScanFormat::decimal) {
                 std::snprintf(line, sizeof line, "%u\n", value);
-                ++lines;
             } else {
                 std::snprintf(line, sizeof line, "0x%04X\n", value);
-                ++lines;
             }
             text += line;
         }
     }
-    auto in = std::make_unique<TextIn>();
-    auto reader = std::make_unique<LogReader>();
-    std::vector<std::uint32_t> values(VALUE_BATCH);
+    const std::size_t size = text.size();
+    text.append(BLOCK_PADDING, '\0');
+    std::vector<std::uint32_t> values(size);
+    std::vector<std::uint32_t> starts(size);
+    std::size_t lines = 0;
     for (auto _ : state) {
-        StringSource source{&text, 0};
-        text_in_init(*in, ByteSource{StringSource::read, &source});
-        log_reader_init(*reader, *in, format, long_mode);
-        std::uint32_t sum = read_log_value(*reader);
-        while (!reader->end_of_input) {
-            const std::size_t count = read_value_batch(*reader, values.data(), values.size());
-            for (std::size_t i = 0; i < count; ++i) sum += values[i];
-            if (count == 0) sum += read_log_value(*reader);
-        }
-        benchmark::DoNotOptimize(sum);
+        ParsedLines out{values.data(), starts.data(), values.size(), 0};
+        benchmark::DoNotOptimize(parse(text.data(), 0, size, format, long_mode, out));
+        lines = out.count;
+        benchmark::DoNotOptimize(values.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines));
 }
 
-void BM_ValueBatch_Hexadecimal(benchmark::State& state) { batch_all(state, ScanFormat::hexadecimal, false); }
-void BM_ValueBatch_Decimal(benchmark::State& state) { batch_all(state, ScanFormat::decimal, false); }
-void BM_ValueBatch_Long(benchmark::State& state) { batch_all(state, ScanFormat::hexadecimal, true); }
+void BM_ParseBlock_Hexadecimal(benchmark::State& state) {
+    parse_blocks(state, ScanFormat::hexadecimal, false, parse_block_lines_plain);
+}
+void BM_ParseBlock_Decimal(benchmark::State& state) { parse_blocks(state, ScanFormat::decimal, false, parse_block_lines_plain); }
+void BM_ParseBlock_Long(benchmark::State& state) { parse_blocks(state, ScanFormat::hexadecimal, true, parse_block_lines_plain); }
+void BM_ParseBlockWide_Hexadecimal(benchmark::State& state) {
+    parse_blocks(state, ScanFormat::hexadecimal, false, parse_block_lines_wide);
+}
+void BM_ParseBlockWide_Decimal(benchmark::State& state) {
+    parse_blocks(state, ScanFormat::decimal, false, parse_block_lines_wide);
+}
+void BM_ParseBlockWide_Long(benchmark::State& state) {
+    parse_blocks(state, ScanFormat::hexadecimal, true, parse_block_lines_wide);
+}
 
-void BM_ReadValues_PlainFast(benchmark::State& state) { read_all(state, true); }
-void BM_ReadValues_LineReads(benchmark::State& state) { read_all(state, false); }
+void BM_ReadValues_LineReads(benchmark::State& state) { read_all(state); }
 
 void BM_SplitLines(benchmark::State& state) {
     const std::string text = hex_lines(100000);
@@ -118,18 +118,9 @@ void BM_SplitLines(benchmark::State& state) {
     for (auto _ : state) {
         StringSource source{&text, 0};
         text_in_init(*in, ByteSource{StringSource::read, &source});
-        std::size_t length = 0;
         std::size_t lines = 0;
         char line[20];
-        for (;;) {
-            if (text_in_plain_line(*in, length) != nullptr) {
-                ++lines;
-            } else if (text_in_read_line(*in, line, VALUE_READ_LIMIT) >= 0) {
-                ++lines;
-            } else {
-                break;
-            }
-        }
+        while (text_in_read_line(*in, line, VALUE_READ_LIMIT) >= 0) ++lines;
         benchmark::DoNotOptimize(lines);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -212,10 +203,12 @@ void BM_DetailLine(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-BENCHMARK(BM_ValueBatch_Hexadecimal);
-BENCHMARK(BM_ValueBatch_Decimal);
-BENCHMARK(BM_ValueBatch_Long);
-BENCHMARK(BM_ReadValues_PlainFast);
+BENCHMARK(BM_ParseBlock_Hexadecimal);
+BENCHMARK(BM_ParseBlock_Decimal);
+BENCHMARK(BM_ParseBlock_Long);
+BENCHMARK(BM_ParseBlockWide_Hexadecimal);
+BENCHMARK(BM_ParseBlockWide_Decimal);
+BENCHMARK(BM_ParseBlockWide_Long);
 BENCHMARK(BM_ReadValues_LineReads);
 BENCHMARK(BM_SplitLines);
 BENCHMARK(BM_ConvertHexadecimal);

@@ -51,7 +51,8 @@ ExitStatus run_log(RunFiles& files, const LogArgument& argument, const std::stri
     files.log.progress = &files.progress;
     log_reader_init(files.reader, files.log, argument.scan_format, argument.long_mode);
     files.reader.plain_lines_fast = paths != RunPaths::line_reads;
-    const PassOutcome outcome = run_measurement_pass(files.reader, files.pass, out, detail, paths == RunPaths::fast ? 0 : 1);
+    const PassOutcome outcome =
+        run_measurement_pass(files.reader, files.pass, out, detail, PipelineOptions{paths == RunPaths::fast ? 0u : 1u});
     progress_end(files.progress);
 
     // The log, then the detail file; the last close gives the result. On a log that ended with its

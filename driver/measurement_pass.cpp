@@ -95,12 +95,12 @@ struct MeasurementVisitor {
 
 }  // namespace
 
-PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& out, TextOut* detail, unsigned threads) {
+PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& out, TextOut* detail, PipelineOptions options) {
     state = PassState{0, RunStats{0.0f, 0.0f, 0.0f}};
     // The line reads are the reference: each record and detail line alone there.
     MeasurementVisitor visitor{state.stats, out, detail, {}, reader.plain_lines_fast && active_kernels().wide};
     detail_line_start(visitor.start, 0);
-    return walk_log_records(reader, visitor, PipelineOptions{threads});
+    return walk_log_records(reader, visitor, options);
 }
 
 }  // namespace cycalc

@@ -22,9 +22,10 @@ struct PassState {
     RunStats stats;
 };
 
-// Runs the pass over a reader positioned at the log's start, through the pipeline on `threads`
-// threads (0: as many as the process may use). Summary lines go to `out`, detail lines to `detail`
-// when it is not null, both from the calling thread. Closing the files is the caller's.
-PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& out, TextOut* detail, unsigned threads = 0);
+// Runs the pass over a reader positioned at the log's start, through the pipeline. Summary lines go
+// to `out`, detail lines to `detail` when it is not null, both from the calling thread. Closing the
+// files is the caller's.
+PassOutcome run_measurement_pass(LogReader& reader, PassState& state, TextOut& out, TextOut* detail,
+                                 PipelineOptions options = {});
 
 }  // namespace cycalc

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/measurement_pass.h"
+#include "setup/kernels.h"
 #include "support/memory_io.h"
 
 namespace {
@@ -21,9 +22,9 @@ struct PassRun {
     RunStats stats;
 };
 
-PassRun run(const std::string& log, std::size_t piece, ScanFormat format, bool long_mode, bool with_detail, bool wide,
-            bool plain_lines_fast = true) {
-    // Whole, as from a regular file (which the second thread reads ahead); in pieces, as from a pipe.
+PassRun run(const std::string& log, std::size_t piece, ScanFormat format, bool long_mode, bool with_detail,
+            PipelineOptions options, bool plain_lines_fast = true) {
+    // Whole, as from a regular file; in pieces, as from a pipe.
     const bool from_file = piece == std::string::npos;
     // The streams are large: made once, initialised for every run.
     static const auto in = std::make_unique<TextIn>();
@@ -35,16 +36,12 @@ PassRun run(const std::string& log, std::size_t piece, ScanFormat format, bool l
     in->source_may_wait = !from_file;
     log_reader_init(*reader, *in, format, long_mode);
     reader->plain_lines_fast = plain_lines_fast;
-    reader->wide_lines = wide;
     testing::MemorySink summary_sink;
     testing::MemorySink detail_sink;
     text_out_init(*out, summary_sink.sink(), false);
     text_out_init(*detail, detail_sink.sink(), false);
     PassState state{};
-    // The fast paths on two threads (the second one also reads a file ahead and, without a detail
-    // file, converts the back of every block); the reference on one.
-    const PassThreads threads = plain_lines_fast ? PassThreads::two : PassThreads::one;
-    const PassOutcome outcome = run_measurement_pass(*reader, state, *out, with_detail ? detail.get() : nullptr, threads);
+    const PassOutcome outcome = run_measurement_pass(*reader, state, *out, with_detail ? detail.get() : nullptr, options);
     if (!text_out_flush(*out) || !text_out_flush(*detail)) std::abort();
     return PassRun{outcome, summary_sink.data, detail_sink.data, state.stats};
 }
@@ -111,24 +108,26 @@ std::size_t count_lines(const std::string& text, bool summary) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
-    // The first byte chooses the encoding, the detail file and the wide line path (where the processor
-    // has it), the second the size of the pipe's
-    // reads (1 to 256 bytes), so that lines, CR LF pairs, Ctrl-Z and NUL fall on every side of a
-    // read's end and of the batch read's 64-byte masks.
+    // The first byte chooses the encoding, the detail file, the kernel set (the wide one where the
+    // processor has it) and the threads (1 to 3); the second the size of the pipe's reads and of the
+    // pipeline's blocks (1 to 256 bytes), so that lines, CR LF pairs, Ctrl-Z and NUL fall on every
+    // side of a read's end, a block's cut and the 64-byte masks.
     const std::uint8_t mode = data[0];
     const std::string log(reinterpret_cast<const char*>(data) + 2, size - 2);
     const ScanFormat format = (mode & 1) ? ScanFormat::decimal : ScanFormat::hexadecimal;
     const bool long_mode = (mode & 2) != 0;
     const bool with_detail = (mode & 4) != 0;
-    const bool wide = (mode & 8) != 0 && processor_has_wide_lines();
+    choose_kernels((mode & 8) != 0 ? KernelSet::avx512 : KernelSet::plain);
+    const unsigned threads = 1 + (mode >> 4) % 3;
     const std::size_t piece = 1 + std::size_t{data[1]};
 
-    const PassRun whole = run(log, std::string::npos, format, long_mode, with_detail, wide);
-    // A pipe hands the bytes over in small pieces and cannot seek: the same report.
-    const PassRun piped = run(log, piece, format, long_mode, with_detail, wide);
+    const PassRun whole = run(log, std::string::npos, format, long_mode, with_detail, PipelineOptions{threads, 0});
+    // A pipe hands the bytes over in small pieces and cannot seek, and small blocks have many cuts:
+    // the same report.
+    const PassRun piped = run(log, piece, format, long_mode, with_detail, PipelineOptions{threads, piece});
     require(whole.summary == piped.summary && whole.detail == piped.detail && whole.outcome == piped.outcome);
     // The fast paths read exactly what the line reads on one thread give.
-    const PassRun exact = run(log, std::string::npos, format, long_mode, with_detail, false, false);
+    const PassRun exact = run(log, std::string::npos, format, long_mode, with_detail, PipelineOptions{1, 0}, false);
     require(whole.summary == exact.summary && whole.detail == exact.detail && whole.outcome == exact.outcome);
 
     const std::size_t summaries = count_lines(whole.summary, true);

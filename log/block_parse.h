@@ -27,8 +27,8 @@ struct ParsedLines {
 };
 
 // How a block's lines are parsed: one function per kernel set, chosen once for the process.
-using ParseBlockLines = std::size_t (*)(const char* block, std::size_t from, std::size_t end, ScanFormat format,
-                                        bool long_mode, ParsedLines& out);
+using ParseBlockLines = std::size_t (*)(const char* block, std::size_t from, std::size_t end, ScanFormat format, bool long_mode,
+                                        ParsedLines& out);
 
 // Parses the value lines of block[from, end) into `out` (after its `count` lines), in order, until
 // the block's end or until `out` is full; returns where it stopped, the start of a value line.
@@ -36,9 +36,9 @@ using ParseBlockLines = std::size_t (*)(const char* block, std::size_t from, std
 // `end` are readable.
 //   hexadecimal "0x1\r\n0x22\n 7\n" -> 0x1, 0x22, 7          decimal "12\n1.5\n" -> 12, 1
 //   long mode "0x00C8\n0x1\n1 2\n" -> 0xc8, 0x1 | NOT_A_LOW_HALF, GENERAL_LINE (starts 0, 7, 11)
-std::size_t parse_block_lines_plain(const char* block, std::size_t from, std::size_t end, ScanFormat format,
-                                    bool long_mode, ParsedLines& out);
-std::size_t parse_block_lines_wide(const char* block, std::size_t from, std::size_t end, ScanFormat format,
-                                   bool long_mode, ParsedLines& out);
+std::size_t parse_block_lines_plain(const char* block, std::size_t from, std::size_t end, ScanFormat format, bool long_mode,
+                                    ParsedLines& out);
+std::size_t parse_block_lines_wide(const char* block, std::size_t from, std::size_t end, ScanFormat format, bool long_mode,
+                                   ParsedLines& out);
 
 }  // namespace cycalc

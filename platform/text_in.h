@@ -26,11 +26,11 @@ inline constexpr std::size_t TEXT_IN_BUFFER = TEXT_IN_HEADROOM + TEXT_IN_BLOCK +
 
 struct TextIn {
     ByteSource source;
-    std::size_t pos;  // next raw byte in `buffer`
-    std::size_t end;  // one past the last raw byte in `buffer`
-    bool eof;         // the end-of-file indicator: set by the read that reaches the end of the data
-    bool at_end;      // the data has ended (source exhausted, Ctrl-Z met, or a read error)
-    bool error;       // the source reported a read error
+    std::size_t pos;     // next raw byte in `buffer`
+    std::size_t end;     // one past the last raw byte in `buffer`
+    bool eof;            // the end-of-file indicator: set by the read that reaches the end of the data
+    bool at_end;         // the data has ended (source exhausted, Ctrl-Z met, or a read error)
+    bool error;          // the source reported a read error
     Progress* progress;  // told of every block read, when not null
     // A read may wait for a writer (a pipe, a terminal): true unless the source is known to be a
     // file whose reads never wait.

@@ -31,7 +31,6 @@ namespace {
 // Bytes asked of the file per read, and the room of a block: the carry from the block before
 // (less than a line, or the rest of the header's read, at most a stream's buffer) and one read.
 constexpr std::size_t BLOCK_READ = std::size_t{1} << 16;
-constexpr std::size_t BLOCK_BYTES = TEXT_IN_BUFFER + BLOCK_READ;
 // Value lines a block's parse holds: those of a read of lines of four bytes or more. A block of
 // shorter lines is parsed in parts.
 constexpr std::size_t BLOCK_VALUES = BLOCK_READ / 4;
@@ -85,7 +84,8 @@ long line_read_source_read(void* context, char* buffer, std::size_t size) {
     if (source.how == ReadEnd::error) return -1;
     if (source.how != ReadEnd::long_line) return 0;
     const long got = source.file.read(source.file.context, buffer, size);
-    if (got > 0 && source.progress != nullptr) progress_advance(*source.progress, static_cast<std::uint64_t>(got), progress_clock_ns());
+    if (got > 0 && source.progress != nullptr)
+        progress_advance(*source.progress, static_cast<std::uint64_t>(got), progress_clock_ns());
     return got;
 }
 
@@ -100,6 +100,8 @@ struct PipelineWork {
     ParseBlockLines parse;
     ScanFormat format;
     bool long_mode;
+    std::size_t read_size;    // bytes asked per read
+    std::size_t block_bytes;  // room of a block: a stream's buffer and a read
 
     unsigned slot_count;
     Slot slots[MAX_SLOTS];
@@ -148,7 +150,6 @@ void wait_for_signal(PipelineWork& work, std::uint32_t seen) {
     work.sleepers.fetch_add(1, std::memory_order_seq_cst);
     work.signal.wait(seen, std::memory_order_seq_cst);
     work.sleepers.fetch_sub(1, std::memory_order_seq_cst);
-
 }
 
 void parse_slot(PipelineWork& work, Slot& slot, std::size_t from) {
@@ -222,11 +223,11 @@ void read_block(PipelineWork& work) {
             break;
         }
         if (std::memchr(bytes + scan_from, '\n', filled - scan_from) != nullptr) break;
-        if (filled == BLOCK_BYTES) {
+        if (filled == work.block_bytes) {
             end = ReadEnd::long_line;
             break;
         }
-        const long got = work.file.read(work.file.context, bytes + filled, std::min(BLOCK_READ, BLOCK_BYTES - filled));
+        const long got = work.file.read(work.file.context, bytes + filled, std::min(work.read_size, work.block_bytes - filled));
         if (got <= 0) {
             end = got == 0 ? ReadEnd::end : ReadEnd::error;
             break;
@@ -258,7 +259,8 @@ bool may_read(PipelineWork& work) {
 
 void hand_out_block(PipelineWork& work, Slot& slot) {
     std::size_t count = slot.lines.count;
-    if (work.long_mode) count = pair_block_halves(slot.bytes.get(), slot.values.get(), slot.starts.get(), count, work.pending_low);
+    if (work.long_mode)
+        count = pair_block_halves(slot.bytes.get(), slot.values.get(), slot.starts.get(), count, work.pending_low);
     work.applying = &slot;
     work.values = slot.values.get();
     work.value_count = count;
@@ -270,7 +272,8 @@ void start_line_reads(PipelineWork& work) {
     work.line_reads = true;
     if (work.next_read == 0) return;  // no block was read: the stream reads on as it is
     const Slot& last = slot_of(work, work.next_read - 1);
-    work.line_source = LineReadSource{last.bytes.get() + last.size, last.filled - last.size, work.read_end, work.file, work.progress};
+    work.line_source =
+        LineReadSource{last.bytes.get() + last.size, last.filled - last.size, work.read_end, work.file, work.progress};
     const bool may_wait = work.may_wait;
     text_in_init(*work.log, ByteSource{line_read_source_read, &work.line_source});
     work.log->source_may_wait = may_wait;
@@ -344,7 +347,7 @@ bool next_values(PipelineWork& work) {
         if (state == slot_read) {
             if (next.state.compare_exchange_strong(state, slot_parsing, std::memory_order_acq_rel)) {
                 parse_slot(work, next, 0);
-                    state = slot_parsed;
+                state = slot_parsed;
             }
         }
         if (state == slot_parsed) {
@@ -391,6 +394,8 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
     work.parse = active_kernels().parse_block_lines;
     work.format = reader.scan_format;
     work.long_mode = reader.long_mode;
+    work.read_size = options.read_size != 0 ? options.read_size : BLOCK_READ;
+    work.block_bytes = TEXT_IN_BUFFER + work.read_size;
     work.next_read = work.next_apply = 0;
     work.first_bytes = nullptr;
     work.first_count = 0;
@@ -425,7 +430,7 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
             slot.sequence.store(0, std::memory_order_relaxed);
             slot.size = slot.filled = slot.parsed_to = 0;
             // Loads past a block's end see defined bytes.
-            slot.bytes = std::make_unique_for_overwrite<char[]>(BLOCK_BYTES + BLOCK_PADDING);
+            slot.bytes = std::make_unique_for_overwrite<char[]>(work.block_bytes + BLOCK_PADDING);
             slot.values = std::make_unique_for_overwrite<std::uint32_t[]>(BLOCK_VALUES);
             if (work.long_mode) slot.starts = std::make_unique_for_overwrite<std::uint32_t[]>(BLOCK_VALUES);
             slot.lines = ParsedLines{slot.values.get(), slot.starts.get(), BLOCK_VALUES, 0};

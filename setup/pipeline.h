@@ -10,7 +10,6 @@
 
 namespace cycalc {
 
-
 // Records after the first, in the log's order: `values` holds state ID and cycle count alternating
 // (`count` is even), and `current_state` is the state of the run in progress before the first of
 // them (the first record's state for the very first stretch).
@@ -30,7 +29,7 @@ struct PipelineWork;  // the blocks and the threads: known only to pipeline.cpp
 struct Pipeline {
     LogReader* reader;
     PassOutcome outcome;
-    bool has_first_record;       // the log held a complete first record: a run was started
+    bool has_first_record;        // the log held a complete first record: a run was started
     std::uint32_t current_state;  // the run in progress after every stretch handed out so far
     PipelineWork* work = nullptr;
 
@@ -40,9 +39,9 @@ struct Pipeline {
     ~Pipeline();  // stops the threads, whatever ended the walk (an exception of the program's too)
 };
 
-// How many threads parse blocks: as many as the CPUs the process may use (0 asks the platform).
 struct PipelineOptions {
-    unsigned threads = 0;
+    unsigned threads = 0;       // threads that parse blocks: 0 for as many as the process may use
+    std::size_t read_size = 0;  // bytes asked of the file per read: 0 for the pipeline's own (tests ask less)
 };
 
 // Starts reading the log of `reader` (positioned at its start): the header step and the first

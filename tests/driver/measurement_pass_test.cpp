@@ -26,8 +26,7 @@ struct PassResult {
 };
 
 PassResult run_pass(MemorySource& source, ScanFormat format = ScanFormat::hexadecimal, bool long_mode = false,
-                    bool plain_lines_fast = true, unsigned threads = 2, bool with_detail = true,
-                    bool source_may_wait = true) {
+                    bool plain_lines_fast = true, unsigned threads = 2, bool with_detail = true, bool source_may_wait = true) {
     auto in = std::make_unique<TextIn>();
     text_in_init(*in, source.source());
     in->source_may_wait = source_may_wait;
@@ -41,7 +40,8 @@ PassResult run_pass(MemorySource& source, ScanFormat format = ScanFormat::hexade
     text_out_init(*out, summary_sink.sink(), false);
     text_out_init(*detail, detail_sink.sink(), false);
     PassResult result{};
-    result.outcome = run_measurement_pass(*reader, result.state, *out, with_detail ? detail.get() : nullptr, threads);
+    result.outcome =
+        run_measurement_pass(*reader, result.state, *out, with_detail ? detail.get() : nullptr, PipelineOptions{threads});
     EXPECT_TRUE(text_out_flush(*out));
     EXPECT_TRUE(text_out_flush(*detail));
     result.summary = summary_sink.data;
@@ -262,15 +262,13 @@ TEST(MeasurementPass, TwoThreadsWriteWhatOneWrites) {
                 for (const bool may_wait : {true, false}) {
                     SCOPED_TRACE(::testing::Message() << "piece " << piece << (may_wait ? " pipe" : " file"));
                     MemorySource source{log, piece};
-                    const PassResult two =
-                        run_pass(source, ScanFormat::hexadecimal, false, true, 2u, true, may_wait);
+                    const PassResult two = run_pass(source, ScanFormat::hexadecimal, false, true, 2u, true, may_wait);
                     ASSERT_EQ(two.summary, one.summary);
                     ASSERT_EQ(two.detail, one.detail);
                     EXPECT_EQ(two.state.stats.sample_count, one.state.stats.sample_count);
                     // Without a detail file the second thread also converts the back of each block.
                     MemorySource again{log, piece};
-                    const PassResult summary_only =
-                        run_pass(again, ScanFormat::hexadecimal, false, true, 2u, false, may_wait);
+                    const PassResult summary_only = run_pass(again, ScanFormat::hexadecimal, false, true, 2u, false, may_wait);
                     ASSERT_EQ(summary_only.summary, one.summary);
                     EXPECT_EQ(summary_only.detail, "");
                 }
@@ -303,8 +301,7 @@ TEST(MeasurementPass, TwoThreadsAgreeOverManyBlocksAndHandOvers) {
             const bool with_detail = round % 4 >= 2;
             // A file's batches go over when full, a pipe's also before every read.
             const bool may_wait = round % 3 != 0;
-            const PassResult two =
-                run_pass(source, ScanFormat::hexadecimal, long_mode, true, 2u, with_detail, may_wait);
+            const PassResult two = run_pass(source, ScanFormat::hexadecimal, long_mode, true, 2u, with_detail, may_wait);
             ASSERT_EQ(two.summary, one.summary) << "round " << round;
             if (with_detail) ASSERT_EQ(two.detail, one.detail) << "round " << round;
         }

@@ -1,0 +1,217 @@
+// The pipeline against the line reads: the same records, the same first record and the same end,
+// whatever the block size, the reads' sizes, the threads and the kernel set, at every cut.
+#include "setup/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/portable.h"
+#include "setup/kernels.h"
+#include "support/memory_io.h"
+
+namespace cycalc {
+namespace {
+
+using testing::MemorySource;
+
+struct Walked {
+    PassOutcome outcome;
+    std::vector<std::uint32_t> values;  // the first record's state, then every record's two values
+    bool last_run_ended;
+    std::uint32_t last_state;
+    bool read_error;
+    bool operator==(const Walked&) const = default;
+};
+
+struct CollectingVisitor {
+    Walked& walked;
+    bool first = true;
+    void records(std::uint32_t current_state, const std::uint32_t* values, std::size_t count) {
+        if (first) walked.values.push_back(current_state);
+        first = false;
+        // Every stretch starts in the run the one before left.
+        if (!walked.values.empty() && walked.values.size() >= 3)
+            EXPECT_EQ(current_state, walked.values[walked.values.size() - 2]);
+        walked.values.insert(walked.values.end(), values, values + count);
+    }
+    void last_run_ends(std::uint32_t state) {
+        walked.last_run_ended = true;
+        walked.last_state = state;
+    }
+};
+
+Walked walk(MemorySource& source, ScanFormat format, bool long_mode, bool fast, PipelineOptions options, bool may_wait) {
+    auto in = std::make_unique<TextIn>();
+    text_in_init(*in, source.source());
+    in->source_may_wait = may_wait;
+    auto reader = std::make_unique<LogReader>();
+    log_reader_init(*reader, *in, format, long_mode);
+    reader->plain_lines_fast = fast;
+    Walked walked{};
+    CollectingVisitor visitor{walked};
+    walked.outcome = walk_log_records(*reader, visitor, options);
+    walked.read_error = in->error;
+    return walked;
+}
+
+Walked exact(const std::string& log, ScanFormat format, bool long_mode, std::size_t fail_at = std::string::npos) {
+    MemorySource source{log, std::string::npos, fail_at};
+    return walk(source, format, long_mode, false, PipelineOptions{1, 0}, false);
+}
+
+std::vector<KernelSet> kernel_sets() {
+    std::vector<KernelSet> sets{KernelSet::plain};
+    if (processor_kernel_set() == KernelSet::avx512) sets.push_back(KernelSet::avx512);
+    return sets;
+}
+
+// Restores the processor's kernel set after a test that chose another.
+struct KernelChoice {
+    explicit KernelChoice(KernelSet set) { choose_kernels(set); }
+    ~KernelChoice() { choose_kernels(processor_kernel_set()); }
+};
+
+// Logs that put the format's corners near every cut: plain lines, CR LF, a lone CR, NUL, lines of
+// 17 to 41 characters, decimal fractions, empty lines, a header.
+std::string generated_log(std::mt19937& random, bool long_mode) {
+    static const std::string ODD[] = {"\n",
+                                      " 12\n",
+                                      "1.5\n",
+                                      "12\r34\n",
+                                      "\r\n",
+                                      std::string("0x1\0ab\n", 7),
+                                      "12345678901234567\n",
+                                      "123456789012345678\n",
+                                      "1234567890123456789012345678901234567890\n",
+                                      "0x\n",
+                                      "0X00c8\r\n"};
+    std::string log = random() % 2 ? "1651 a header line of the log\r\n" : "";
+    char line[48];
+    const int values = 40 + static_cast<int>(random() % 300);
+    for (int i = 0; i < values; ++i) {
+        const auto v = static_cast<unsigned>(i % 2 == 0 ? 1 + random() % 3 : random() % 3000000);
+        if (random() % 8 == 0) {
+            log += ODD[random() % (sizeof ODD / sizeof *ODD)];
+        } else if (long_mode) {
+            std::snprintf(line, sizeof line, random() % 4 ? "0x%04X\n0x%04X\n" : "0x%04X\r\n%X\r\n", v & 0xffff, v >> 16);
+            log += line;
+        } else {
+            std::snprintf(line, sizeof line, random() % 4 ? "0x%04X\n" : "%u\r\n", v);
+            log += line;
+        }
+    }
+    if (random() % 3 == 0) log.pop_back();  // no final line end
+    return log;
+}
+
+TEST(Pipeline, RecordsAreThoseOfTheLineReadsAtEveryCut) {
+    std::mt19937 random(2024);
+    for (int round = 0; round < 40; ++round) {
+        const bool long_mode = round % 3 == 2;
+        const ScanFormat format = round % 3 == 1 ? ScanFormat::decimal : ScanFormat::hexadecimal;
+        const std::string log = generated_log(random, long_mode);
+        const Walked expected = exact(log, format, long_mode);
+        for (const KernelSet set : kernel_sets()) {
+            const KernelChoice choice(set);
+            for (const unsigned threads : {1u, 2u, 3u}) {
+                // Blocks of a few bytes put a cut at every place of the log, in turn.
+                for (const std::size_t read_size :
+                     {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{97}, std::size_t{0}}) {
+                    for (const bool may_wait : {false, true}) {
+                        MemorySource source{log, may_wait ? std::size_t{3} + round % 7 : std::string::npos};
+                        const Walked got = walk(source, format, long_mode, true, PipelineOptions{threads, read_size}, may_wait);
+                        ASSERT_EQ(got, expected) << "round " << round << " threads " << threads << " read size " << read_size
+                                                 << (may_wait ? " pipe" : " file") << " kernels " << static_cast<int>(set);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The edges of the cut, one by one: each as the line reads read it.
+TEST(Pipeline, EdgesOfTheCut) {
+    const std::string long_line(TEXT_IN_BUFFER + 300, '7');
+    struct Case {
+        const char* name;
+        std::string log;
+        bool long_mode;
+    };
+    const Case cases[] = {
+        {"a CR as a block's last byte", "1\n10\r\n1\r\n20\r\n2\r\n30\r\n", false},
+        {"a Ctrl-Z mid-block",
+         "1\n10\n1\n20\n2\x1a"
+         "30\n2\n40\n",
+         false},
+        {"a Ctrl-Z right after a line end",
+         "1\n10\n1\n20\n\x1a"
+         "2\n30\n",
+         false},
+        {"a line longer than a block", "1\n10\n1\n" + long_line + "\n2\n30\n2\n40\n", false},
+        {"a last line longer than a block, no line end", "1\n10\n1\n" + long_line, false},
+        {"no line feed at all", "1234", false},
+        {"a long-mode pair across a cut", "0x0001\n0x0000\n0x0010\n0x0000\n0x0001\n0x0000\n0x0020\n0x0000\n", true},
+        {"long mode, an odd count of lines", "0x0001\n0x0000\n0x0010\n0x0000\n0x0002\n", true},
+        {"a header across the first cut", "1651 header line of a log that runs on\n1\n10\n2\n20\n", false},
+        {"a first line taken again after the rewind", "0x1651\n10\n1651\n20\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Walked expected = exact(c.log, ScanFormat::hexadecimal, c.long_mode);
+        for (const unsigned threads : {1u, 2u}) {
+            for (const std::size_t read_size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{0}}) {
+                for (const std::size_t piece : {std::size_t{1}, std::size_t{4}, std::string::npos}) {
+                    MemorySource source{c.log, piece};
+                    const Walked got = walk(source, ScanFormat::hexadecimal, c.long_mode, true,
+                                            PipelineOptions{threads, read_size}, piece != std::string::npos);
+                    ASSERT_EQ(got, expected) << "threads " << threads << " read size " << read_size << " piece " << piece;
+                }
+            }
+        }
+    }
+}
+
+// A read error after every byte, so also right after every cut: the records before it, no more,
+// and the stream's error flag set, as with the line reads.
+TEST(Pipeline, ReadErrorAfterEveryByte) {
+    const std::string log = "1651 header\r\n0x0001\r\n0x0064\r\n0x0001\r\n0x00C8\n2\n32\n0x0002\n0x0046\n";
+    for (std::size_t fail_at = 0; fail_at <= log.size(); ++fail_at) {
+        const Walked expected = exact(log, ScanFormat::hexadecimal, false, fail_at);
+        for (const std::size_t read_size : {std::size_t{1}, std::size_t{5}, std::size_t{0}}) {
+            MemorySource source{log, 4, fail_at};
+            const Walked got = walk(source, ScanFormat::hexadecimal, false, true, PipelineOptions{2, read_size}, true);
+            ASSERT_EQ(got, expected) << "fail at " << fail_at << " read size " << read_size;
+        }
+    }
+}
+
+// From a pipe, CR LF lines and lines that are not plain around every block's edge, on two threads:
+// the line reads' records. (Under ThreadSanitizer no thread may write bytes another reads.)
+TEST(Pipeline, PipeOfCrLfLinesWithOddLinesAtBlockEdges) {
+    std::string log;
+    char line[32];
+    for (unsigned i = 0; log.size() < (std::size_t{1} << 20); ++i) {
+        std::snprintf(line, sizeof line, "0x%04X\r\n0x%04X\r\n", i / 50 % 4, 1000 + i % 5000);
+        log += line;
+        // A state line that is not plain near each 64 KiB edge and its 10/16 and 11/16.
+        const std::size_t in_block = log.size() % 65536;
+        if (in_block < 40 || (in_block > 40960 && in_block < 41000) || (in_block > 45056 && in_block < 45100))
+            log += "0x00\r01\r\n0x10\r\n";
+    }
+    for (const bool long_mode : {false, true}) {
+        const Walked expected = exact(log, ScanFormat::hexadecimal, long_mode);
+        for (const KernelSet set : kernel_sets()) {
+            const KernelChoice choice(set);
+            MemorySource source{log, 65536};
+            const Walked got = walk(source, ScanFormat::hexadecimal, long_mode, true, PipelineOptions{2, 0}, true);
+            ASSERT_EQ(got, expected) << (long_mode ? "long mode" : "hexadecimal");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cycalc
