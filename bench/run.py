@@ -1,17 +1,27 @@
 """The benchmark: generates large logs, checks that cycalc's output equals that of its general
-(line-read-only) path and of its fast paths on one thread on each, then times cycalc beside `wc -l`
-and `dd`, interleaved over several rounds, and prints one table: throughput and the ratio to `wc -l`
-of the summary path and of the detail path writing to /dev/null, the detail file written to /dev/shm
-and to the disk beside `dd` of the same bytes (medians, with the spread over the rounds),
-instructions per line of the whole work on one thread (callgrind), and peak resident memory. The
-rounds that only read come before the rounds that write a file, after the writes of the log before
-have gone to the disk, so that the kernel's writeback does not take the cores from them.
+(line-read-only) path and of its fast paths on one thread on each, once per kernel set (the
+environment variable CYCALC_KERNELS: plain, sse2, and avx512 where the processor has AVX-512 VBMI2),
+then times cycalc beside `wc -l` and `dd`, interleaved over several rounds. It prints the processor's
+name and the number of CPUs the process may use, then the tables:
+- throughput and the ratio to `wc -l` of the summary path and of the detail path writing to
+  /dev/null, the detail file written to /dev/shm and to the disk beside `dd` of the same bytes
+  (medians, with the spread over the rounds), instructions per line of the whole work on one thread
+  (callgrind), and peak resident memory;
+- the summary path and `wc -l` both pinned to one core (`taskset`); two cycalc processes on the same
+  log started together on two cores, beside two `wc -l`, until both end; the CPU time (user + sys)
+  of the summary path beside that of the one-thread build; cycalc-plot drawing the log to an SVG
+  file beside the summary path;
+- every figure that has a target, with the target and whether it is met;
+- peak resident memory on shapes that would grow a careless reader.
+The rounds that only read come before the rounds that write a file, after the writes of the log
+before have gone to the disk, so that the kernel's writeback does not take the cores from them.
 
     python3 bench/run.py [--size-mib 512] [--rounds 5] [--work DIR] [--check-only]
 """
 
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -26,18 +36,49 @@ def build():
     subprocess.run(["cmake", "--preset", "bench"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", "--preset", "bench", "-j2"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     return (os.path.join(BUILD, "cycalc"), os.path.join(BUILD, "bench", "cycalc_exact"),
-            os.path.join(BUILD, "bench", "cycalc_one_thread"), os.path.join(BUILD, "bench", "make_log"))
+            os.path.join(BUILD, "bench", "cycalc_one_thread"), os.path.join(BUILD, "bench", "make_log"),
+            os.path.join(BUILD, "cycalc-plot"))
 
 
-def run(argv, stdout_path=os.devnull):
+def cpuinfo(field):
+    """The value of a field of the first processor in /proc/cpuinfo ("" when there is none)."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                name, _, value = line.partition(":")
+                if name.strip() == field:
+                    return value.strip()
+    except OSError:
+        pass
+    return ""
+
+
+def run(argv, stdout_path=os.devnull, env=None, pin=None):
     """Runs a command under /usr/bin/time (a small parent, so that the peak RSS is the command's
-    own); returns (seconds, peak RSS in KiB, exit status)."""
+    own), on the CPU pin alone when one is given (`taskset`); returns (seconds, peak RSS in KiB,
+    exit status, CPU seconds: user + sys of the command and of its small parents)."""
+    prefix = ["taskset", "-c", str(pin)] if pin is not None else []
     with open(stdout_path, "wb") as out:
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
-        process = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=out, stderr=subprocess.PIPE)
+        process = subprocess.run(prefix + ["/usr/bin/time", "-f", "%M"] + argv, stdout=out,
+                                 stderr=subprocess.PIPE, env=env)
         seconds = time.perf_counter() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
     rss = int(process.stderr.decode().strip().splitlines()[-1])
-    return seconds, rss, process.returncode
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return seconds, rss, process.returncode, cpu
+
+
+def run_together(argv, cpus):
+    """Starts the command twice at once, both on the given CPUs (`taskset`); returns the seconds
+    until both have ended."""
+    prefix = ["taskset", "-c", ",".join(str(cpu) for cpu in cpus)]
+    start = time.perf_counter()
+    processes = [subprocess.Popen(prefix + argv, stdout=subprocess.DEVNULL) for _ in range(2)]
+    for process in processes:
+        process.wait()
+    return time.perf_counter() - start
 
 
 def instructions_per_line(cycalc, make_log, work, path, suffix):
@@ -74,6 +115,13 @@ def same_file(a, b):
     return subprocess.run(["cmp", "-s", a, b]).returncode == 0
 
 
+def mark(value, limit, at_least):
+    """A figure with ✓ when it meets its target (at least or at most the limit), else ✗; three
+    decimals, so that a figure just short of its target does not read as the target itself."""
+    met = value >= limit if at_least else value <= limit
+    return "%.3f %s" % (value, "✓" if met else "✗")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--size-mib", type=int, default=512)
@@ -82,7 +130,7 @@ def main():
     parser.add_argument("--check-only", action="store_true", help="check fast against exact output, time nothing")
     args = parser.parse_args()
 
-    cycalc, exact, one_thread, make_log = build()
+    cycalc, exact, one_thread, make_log, plot = build()
     os.makedirs(args.work, exist_ok=True)
     cases = [("hex, LF", "hex", "lf", ""), ("hex, CR LF", "hex", "crlf", ""),
              ("decimal ,d", "decimal", "lf", ",d"), ("long ,l", "long", "lf", ",l")]
@@ -95,43 +143,65 @@ def main():
         logs.append((name, path, suffix))
 
     # The fast program must print exactly what its general path prints, on every log, with a detail
-    # file and without one (then the second thread converts too).
+    # file and without one (then the second thread converts too), with every kernel set the
+    # processor can run.
+    kernels = ["plain", "sse2"]
+    if "avx512vbmi2" in cpuinfo("flags").split():
+        kernels.append("avx512")
     for name, path, suffix in logs:
         for with_detail in (True, False):
-            outputs = []
-            for binary, tag in ((cycalc, "fast"), (one_thread, "one-thread"), (exact, "exact")):
-                detail = os.path.join(args.work, "detail-%s.txt" % tag)
-                report = os.path.join(args.work, "report-%s.txt" % tag)
-                _, _, status = run([binary, path + suffix] + ([detail] if with_detail else []), report)
-                outputs.append((report, detail, status))
-            exact_report, exact_detail, exact_status = outputs[-1]
-            for (report, detail, status), tag in zip(outputs[:-1], ("fast", "one-thread")):
-                if (status != exact_status or not same_file(report, exact_report) or
-                        (with_detail and not same_file(detail, exact_detail))):
-                    print("MISMATCH between the %s and the exact path on %s" % (tag, name))
-                    return 1
-        print("fast, one-thread and exact paths agree on %s (%d MiB)" % (name, args.size_mib))
+            exact_detail = os.path.join(args.work, "detail-exact.txt")
+            exact_report = os.path.join(args.work, "report-exact.txt")
+            exact_status = run([exact, path + suffix] + ([exact_detail] if with_detail else []), exact_report)[2]
+            for kernel in kernels:
+                env = dict(os.environ, CYCALC_KERNELS=kernel)
+                for binary, tag in ((cycalc, "fast"), (one_thread, "one-thread")):
+                    detail = os.path.join(args.work, "detail-%s.txt" % tag)
+                    report = os.path.join(args.work, "report-%s.txt" % tag)
+                    status = run([binary, path + suffix] + ([detail] if with_detail else []), report, env)[2]
+                    if (status != exact_status or not same_file(report, exact_report) or
+                            (with_detail and not same_file(detail, exact_detail))):
+                        print("MISMATCH between the %s and the exact path on %s with CYCALC_KERNELS=%s"
+                              % (tag, name, kernel))
+                        return 1
+        print("fast, one-thread and exact paths agree on %s (%d MiB), kernels %s"
+              % (name, args.size_mib, ", ".join(kernels)))
     if args.check_only:
         return 0
 
     rows = []
+    more = []
     shm = "/dev/shm" if os.path.isdir("/dev/shm") else args.work
+    cpus = sorted(os.sched_getaffinity(0))
+    svg = os.path.join(args.work, "plot.svg")
     for name, path, suffix in logs:
         size = os.path.getsize(path)
         detail = os.path.join(args.work, "detail-fast.txt")
         run([cycalc, path + suffix, detail])  # the detail bytes for the dd floor
-        times = {k: [] for k in ("wc", "cycalc", "null", "shm", "dd_shm", "disk", "dd_disk")}
+        times = {k: [] for k in ("wc", "cycalc", "null", "shm", "dd_shm", "disk", "dd_disk", "wc_core", "cycalc_core",
+                                 "wc_two", "cycalc_two", "cpu", "cpu_one_thread", "plot")}
         rss = 0
         targets = {"shm": os.path.join(shm, "cycalc-detail.txt"), "disk": os.path.join(args.work, "detail-out.txt")}
         settle(path)
         for _ in range(args.rounds):
             times["wc"].append(run(["wc", "-l", path])[0])
-            seconds, peak, _ = run([cycalc, path + suffix])
+            seconds, peak, _, cpu = run([cycalc, path + suffix])
             times["cycalc"].append(seconds)
+            times["cpu"].append(cpu)
             rss = max(rss, peak)
-            seconds, peak, _ = run([cycalc, path + suffix, os.devnull])
+            seconds, peak, _, _ = run([cycalc, path + suffix, os.devnull])
             times["null"].append(seconds)
             rss = max(rss, peak)
+            times["wc_core"].append(run(["wc", "-l", path], pin=cpus[0])[0])
+            times["cycalc_core"].append(run([cycalc, path + suffix], pin=cpus[0])[0])
+            times["wc_two"].append(run_together(["wc", "-l", path], cpus[:2]))
+            times["cycalc_two"].append(run_together([cycalc, path + suffix], cpus[:2]))
+            times["cpu_one_thread"].append(run([one_thread, path + suffix])[3])
+            seconds, _, status, _ = run([plot, path + suffix, svg])
+            if status != 0:
+                print("cycalc-plot failed on %s (exit status %d)" % (name, status))
+                return 1
+            times["plot"].append(seconds)
         for _ in range(args.rounds):
             # Every write goes to a new file: emptying a large cached one costs more than writing it.
             for place, target in targets.items():
@@ -146,7 +216,10 @@ def main():
         rows.append((name, size / median["cycalc"] / 1e6, size / median["wc"] / 1e6, median["wc"] / median["cycalc"],
                      median["null"], median["wc"] / median["null"], median, spread,
                      instructions_per_line(one_thread, make_log, args.work, path, suffix), rss / 1024))
+        more.append((name, median))
         os.remove(detail)
+    if os.path.exists(svg):
+        os.remove(svg)
 
     # Memory on shapes that would grow a careless reader: one line without LF, and only empty lines.
     memory = []
@@ -157,11 +230,13 @@ def main():
             with open(path, "wb") as f:
                 subprocess.run([make_log, str(mib), shape], stdout=f, check=True)
         settle(path)
-        seconds, peak, _ = run([cycalc, path])
+        seconds, peak, _, _ = run([cycalc, path])
         # Both paths: the summary alone, and with a detail file (to /dev/null).
         peak = max(peak, run([cycalc, path, os.devnull])[1])
         memory.append((name, mib, seconds, peak / 1024))
 
+    print()
+    print("processor: %s; CPUs this process may use: %d" % (cpuinfo("model name") or "unknown", len(cpus)))
     print()
     print("| log (%d MiB) | cycalc MB/s | `wc -l` MB/s | × `wc -l` | detail to /dev/null s | × `wc -l` "
           "| detail to /dev/shm s (spread) | `dd` to /dev/shm s (spread) | detail to disk s (spread) "
@@ -172,10 +247,34 @@ def main():
         print("| %s | %.0f | %.0f | %.2f | %.2f | %.2f | %s | %s | %.0f | %.1f |" % (
             name, mbs, wc_mbs, ratio, null_s, null_ratio, " | ".join(cells[:2]), " | ".join(cells[2:]), per_line, rss))
     print()
-    print("| memory case | MiB | seconds (summary) | peak RSS MiB (both paths) |")
-    print("|---|---|---|---|")
+    print("| log (%d MiB) | one core: `wc -l` s | cycalc s | × `wc -l` | two at once: `wc -l` s | cycalc s | × `wc -l` "
+          "| CPU s: cycalc | one thread | × one thread | cycalc-plot s | × cycalc |" % args.size_mib)
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+    for name, median in more:
+        print("| %s | %.3f | %.3f | %.2f | %.3f | %.3f | %.2f | %.3f | %.3f | %.2f | %.3f | %.2f |" % (
+            name, median["wc_core"], median["cycalc_core"], median["wc_core"] / median["cycalc_core"],
+            median["wc_two"], median["cycalc_two"], median["wc_two"] / median["cycalc_two"],
+            median["cpu"], median["cpu_one_thread"], median["cpu"] / median["cpu_one_thread"],
+            median["plot"], median["cycalc"] / median["plot"]))
+    print()
+    print("| target | " + " | ".join(row[0] for row in rows) + " |")
+    print("|---|" + "---|" * len(rows))
+    targets = [
+        ("summary ≥ 0.5 × `wc -l`", [mark(row[3], 0.5, True) for row in rows]),
+        ("detail to /dev/null ≥ 0.33 × `wc -l`", [mark(row[5], 0.33, True) for row in rows]),
+        ("one core ≥ 0.33 × `wc -l`", [mark(m["wc_core"] / m["cycalc_core"], 0.33, True) for _, m in more]),
+        ("two at once ≥ 0.33 × `wc -l`", [mark(m["wc_two"] / m["cycalc_two"], 0.33, True) for _, m in more]),
+        ("CPU time ≤ 1.15 × one thread", [mark(m["cpu"] / m["cpu_one_thread"], 1.15, False) for _, m in more]),
+        ("cycalc-plot ≥ 0.8 × cycalc", [mark(m["cycalc"] / m["plot"], 0.8, True) for _, m in more]),
+        ("peak RSS ≤ 4 MiB", [mark(row[9], 4, False) for row in rows]),
+    ]
+    for target, cells in targets:
+        print("| %s | %s |" % (target, " | ".join(cells)))
+    print()
+    print("| memory case | MiB | seconds (summary) | peak RSS MiB (both paths) | ≤ 4 MiB |")
+    print("|---|---|---|---|---|")
     for name, mib, seconds, rss in memory:
-        print("| %s | %d | %.2f | %.1f |" % (name, mib, seconds, rss))
+        print("| %s | %d | %.2f | %.1f | %s |" % (name, mib, seconds, rss, "✓" if rss <= 4 else "✗"))
     return 0
 
 
