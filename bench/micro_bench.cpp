@@ -63,6 +63,10 @@ void read_all(benchmark::State& state) {
 // The block parse of one kernel set, one thread: the per-line cost of the walk and the conversion.
 // Lines as the benchmark logs have them: "0x%04X" pairs, decimal pairs, long-mode quartets.
 void parse_blocks(benchmark::State& state, ScanFormat format, bool long_mode, ParseBlockLines parse) {
+    if (parse == parse_block_lines_wide && !processor_has_wide_lines()) {
+        state.SkipWithError("no wide kernels on this processor");
+        return;
+    }
     std::mt19937 random(1);
     std::string text;
     char line[48];

@@ -1,6 +1,6 @@
 """The benchmark: generates large logs, checks that cycalc's output equals that of its general
-(line-read-only) path and of its fast paths on one thread on each, once per kernel set (the
-environment variable CYCALC_KERNELS: plain, sse2, and avx512 where the processor has AVX-512 VBMI2),
+(line-read-only) path and of its fast paths (all threads, and one thread) on each, once per kernel
+set (the benchmark's builds take CYCALC_KERNELS: plain, and avx512 where the processor has it),
 then times cycalc beside `wc -l` and `dd`, interleaved over several rounds. It prints the processor's
 name and the number of CPUs the process may use, then the tables:
 - throughput and the ratio to `wc -l` of the summary path and of the detail path writing to
@@ -37,7 +37,7 @@ def build():
     subprocess.run(["cmake", "--build", "--preset", "bench", "-j2"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     return (os.path.join(BUILD, "cycalc"), os.path.join(BUILD, "bench", "cycalc_exact"),
             os.path.join(BUILD, "bench", "cycalc_one_thread"), os.path.join(BUILD, "bench", "make_log"),
-            os.path.join(BUILD, "cycalc-plot"))
+            os.path.join(BUILD, "cycalc-plot"), os.path.join(BUILD, "bench", "cycalc_kernels"))
 
 
 def cpuinfo(field):
@@ -130,7 +130,7 @@ def main():
     parser.add_argument("--check-only", action="store_true", help="check fast against exact output, time nothing")
     args = parser.parse_args()
 
-    cycalc, exact, one_thread, make_log, plot = build()
+    cycalc, exact, one_thread, make_log, plot, kernels_build = build()
     os.makedirs(args.work, exist_ok=True)
     cases = [("hex, LF", "hex", "lf", ""), ("hex, CR LF", "hex", "crlf", ""),
              ("decimal ,d", "decimal", "lf", ",d"), ("long ,l", "long", "lf", ",l")]
@@ -143,10 +143,10 @@ def main():
         logs.append((name, path, suffix))
 
     # The fast program must print exactly what its general path prints, on every log, with a detail
-    # file and without one (then the second thread converts too), with every kernel set the
-    # processor can run.
-    kernels = ["plain", "sse2"]
-    if "avx512vbmi2" in cpuinfo("flags").split():
+    # file and without one, with every kernel set the processor can run (the plain set holds the
+    # SSE2 blocks where the build has them).
+    kernels = ["plain"]
+    if {"avx512_vbmi", "avx512_vbmi2", "avx512dq"} <= set(cpuinfo("flags").split()):
         kernels.append("avx512")
     for name, path, suffix in logs:
         for with_detail in (True, False):
@@ -155,7 +155,7 @@ def main():
             exact_status = run([exact, path + suffix] + ([exact_detail] if with_detail else []), exact_report)[2]
             for kernel in kernels:
                 env = dict(os.environ, CYCALC_KERNELS=kernel)
-                for binary, tag in ((cycalc, "fast"), (one_thread, "one-thread")):
+                for binary, tag in ((kernels_build, "fast"), (one_thread, "one-thread")):
                     detail = os.path.join(args.work, "detail-%s.txt" % tag)
                     report = os.path.join(args.work, "report-%s.txt" % tag)
                     status = run([binary, path + suffix] + ([detail] if with_detail else []), report, env)[2]
