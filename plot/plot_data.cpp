@@ -12,6 +12,7 @@ void plot_data_init(PlotData& data) {
     data.peak_load = -1.0;
     data.peak_state = 0;
     data.state_count = 0;
+    data.last_index = PLOT_STATES;
     data.other = StateTotals{0, 0, 0.0, 0.0};
     data.has_other = false;
 }
@@ -33,13 +34,15 @@ void plot_call(PlotData& data, std::uint32_t current_state, std::uint32_t next_s
         data.peak_call = data.envelope.calls;
         data.peak_state = next_state;
     }
-    std::size_t index = plot_state_index(data, next_state);
+    std::size_t index = data.last_index;
+    if (index >= data.state_count || data.states[index].state != next_state) index = plot_state_index(data, next_state);
     if (index == PLOT_STATES && data.state_count < PLOT_STATES) {
         index = data.state_count++;
         data.states[index] = StateTotals{next_state, 0, 0.0, 0.0};
     }
     StateTotals& totals = index < PLOT_STATES ? data.states[index] : data.other;
     if (index == PLOT_STATES) data.has_other = true;
+    data.last_index = index;
     ++totals.calls;
     totals.load_sum += load;
     if (load > totals.peak) totals.peak = load;

@@ -26,6 +26,7 @@ struct PlotData {
     double peak_load;
     std::uint32_t peak_state;
     std::size_t state_count;  // entries used in `states`
+    std::size_t last_index;   // where the last call's state was found: runs are long
     StateTotals states[PLOT_STATES];
     StateTotals other;  // the states past the first PLOT_STATES, together
     bool has_other;
