@@ -16,6 +16,26 @@ void batch_means_merge(BatchMeans& means) {
     means.batch_size *= 2;
 }
 
+void batch_means_add_records(BatchMeans& means, const std::uint32_t* values, std::size_t count) {
+    while (count > 0) {
+        const std::uint64_t room = means.batch_size - means.open_calls;
+        const std::size_t take = room < count ? static_cast<std::size_t>(room) : count;
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < take; ++i) sum += values[2 * i + 1];
+        means.open_sum += sum;
+        means.open_calls += take;
+        values += 2 * take;
+        count -= take;
+        if (means.open_calls < means.batch_size) continue;
+        // As batch_means_add at the call that fills the batch.
+        if (means.batches == BATCH_SLOTS) batch_means_merge(means);
+        if (means.open_calls < means.batch_size) continue;
+        means.sums[means.batches++] = means.open_sum;
+        means.open_calls = 0;
+        means.open_sum = 0;
+    }
+}
+
 BatchSpread batch_spread(const BatchMeans& means) {
     BatchSpread spread{means.batches, 0.0, 0.0};
     if (means.batches == 0) return spread;

@@ -36,6 +36,10 @@ inline void batch_means_add(BatchMeans& means, std::uint32_t cycles) {
     means.open_sum = 0;
 }
 
+// The same for `count` records of a log's values (state ID and cycles alternating), all of the row's
+// state: the calls are summed a batch at a time.
+void batch_means_add_records(BatchMeans& means, const std::uint32_t* values, std::size_t count);
+
 // The mean and the variance of the whole batches' means, in cycles (variance with n - 1).
 struct BatchSpread {
     std::size_t batches;

@@ -21,9 +21,9 @@ void histogram_add_calls(LoadHistogram& histogram, std::uint32_t bucket, std::ui
     std::unique_ptr<HistogramPiece>& piece = histogram.pieces[bucket / HISTOGRAM_PIECE_BUCKETS];
     if (!piece) piece.reset(new HistogramPiece{});  // zeroed
     const std::uint32_t i = bucket % HISTOGRAM_PIECE_BUCKETS;
-    const std::uint64_t sum = std::uint64_t{piece->low[i]} + (calls & UINT32_MAX);
-    std::uint64_t high = (calls >> 32) + (sum >> 32);
-    piece->low[i] = static_cast<std::uint32_t>(sum);
+    const std::uint64_t sum = std::uint64_t{piece->low[i]} + (calls & UINT16_MAX);
+    const std::uint64_t high = (calls >> 16) + (sum >> 16);
+    piece->low[i] = static_cast<std::uint16_t>(sum);
     if (high == 0) return;
     if (!piece->high) piece->high.reset(new std::uint32_t[HISTOGRAM_PIECE_BUCKETS]{});
     piece->high[i] += static_cast<std::uint32_t>(high);
@@ -34,7 +34,7 @@ std::uint64_t histogram_calls(const LoadHistogram& histogram, std::uint32_t buck
     if (piece == nullptr) return 0;
     const std::uint32_t i = bucket % HISTOGRAM_PIECE_BUCKETS;
     const std::uint64_t high = piece->high ? piece->high[i] : 0;
-    return high << 32 | piece->low[i];
+    return high << 16 | piece->low[i];
 }
 
 std::uint64_t histogram_percentile(const LoadHistogram& histogram, std::uint64_t total, std::uint32_t per_100000,

@@ -19,10 +19,11 @@ inline constexpr std::uint32_t HISTOGRAM_BUCKETS = HISTOGRAM_PIECES * HISTOGRAM_
 // over the bucket's lowest count, 2^(e-10) / 2^e.
 inline constexpr double HISTOGRAM_RELATIVE_ERROR = 1.0 / 1024.0;
 
-// The calls of one bucket piece: 32-bit counts, and the high words, made when a count first passes
-// 2^32 - 1 (once in four billion calls, never per call).
+// The calls of one bucket piece: 16-bit counts (a piece then takes 1 KiB, and the pieces a state's
+// calls touch stay in the processor's nearest caches), and the counts of 2^16 calls, made when a
+// count first passes 65535 (at most once per piece). A bucket counts up to 2^48 calls.
 struct HistogramPiece {
-    std::uint32_t low[HISTOGRAM_PIECE_BUCKETS];
+    std::uint16_t low[HISTOGRAM_PIECE_BUCKETS];
     std::unique_ptr<std::uint32_t[]> high;
 };
 
@@ -54,8 +55,8 @@ void histogram_add_calls(LoadHistogram& histogram, std::uint32_t bucket, std::ui
 inline void histogram_add(LoadHistogram& histogram, std::uint32_t cycles) {
     const std::uint32_t bucket = histogram_bucket(cycles);
     if (HistogramPiece* piece = histogram.pieces[bucket / HISTOGRAM_PIECE_BUCKETS].get()) {
-        std::uint32_t& low = piece->low[bucket % HISTOGRAM_PIECE_BUCKETS];
-        if (low != UINT32_MAX) {
+        std::uint16_t& low = piece->low[bucket % HISTOGRAM_PIECE_BUCKETS];
+        if (low != UINT16_MAX) {
             ++low;
             return;
         }

@@ -67,12 +67,14 @@ StateStatistics& statistics_find_or_add(StatisticsTable& table, std::uint32_t st
         table.states[index] = std::make_unique<StateStatistics>();
         row = table.states[index].get();
         statistics_row_init(*row, state);
+        row->max_call = table.all.calls + 1;
         table.slot_state[slot] = state;
         table.slot_row[slot] = static_cast<std::uint16_t>(index + 1);
     } else {
         if (!table.others) {
             table.others = std::make_unique<StateStatistics>();
             statistics_row_init(*table.others, 0);
+            table.others->max_call = table.all.calls + 1;
         }
         row = table.others.get();
     }
@@ -82,6 +84,72 @@ StateStatistics& statistics_find_or_add(StatisticsTable& table, std::uint32_t st
         table.first_run_pending = false;
     }
     return *row;
+}
+
+std::uint32_t statistics_add_records(StatisticsTable& table, std::uint32_t current_state, const std::uint32_t* values,
+                                     std::size_t count) {
+    std::size_t i = 0;
+    while (i < count) {
+        // A stretch of records of one state.
+        const std::uint32_t state = values[2 * i];
+        std::size_t end = i + 1;
+        while (end < count && values[2 * end] == state) ++end;
+        StateStatistics* row = table.last_row;
+        if (state != table.last_state || row == nullptr) {
+            row = &statistics_find_or_add(table, state);
+            table.last_state = state;
+            table.last_row = row;
+        }
+        if (state != current_state) {
+            ++row->runs;
+            ++table.all.runs;
+        }
+        const std::uint64_t first_call = table.all.calls + 1;
+        std::uint32_t min = row->min, max = row->max;
+        std::uint64_t max_call = row->max_call, sum = 0;
+        LoadHistogram& histogram = row->histogram;
+        for (std::size_t k = i; k < end; ++k) {
+            const std::uint32_t cycles = values[2 * k + 1];
+            sum += cycles;  // fewer than 2^32 calls in one stretch: no overflow
+            min = cycles < min ? cycles : min;
+            if (cycles > max) {
+                max = cycles;
+                max_call = first_call + (k - i);
+            }
+            histogram_add(histogram, cycles);
+        }
+        const std::size_t n = end - i;
+        row->min = min;
+        row->max = max;
+        row->max_call = max_call;
+        row->sum += sum;
+        row->calls += n;
+        table.all.calls += n;
+        batch_means_add_records(row->batches, values + 2 * i, n);
+        batch_means_add_records(table.all.batches, values + 2 * i, n);
+        current_state = state;
+        i = end;
+    }
+    return current_state;
+}
+
+void statistics_finish(StatisticsTable& table) {
+    StateStatistics& all = table.all;
+    const auto take = [&all](const StateStatistics& row) {
+        if (row.calls == 0) return;
+        all.sum += row.sum;
+        if (row.min < all.min) all.min = row.min;
+        // The first call at the highest maximum: the lowest call number among the rows that have it.
+        if (all.max_call == 0 || row.max > all.max || (row.max == all.max && row.max_call < all.max_call)) {
+            all.max = row.max;
+            all.max_call = row.max_call;
+        }
+        histogram_for_each(row.histogram, [&all](std::uint32_t bucket, std::uint64_t calls) {
+            histogram_add_calls(all.histogram, bucket, calls);
+        });
+    };
+    for (std::size_t i = 0; i < table.state_count; ++i) take(*table.states[i]);
+    if (table.others) take(*table.others);
 }
 
 double exact_quotient(unsigned __int128 numerator, std::uint64_t denominator) {

@@ -57,12 +57,14 @@ StateStatistics& statistics_find_or_add(StatisticsTable& table, std::uint32_t st
 // The row of a state that has one, else null (also for a state among the others).
 const StateStatistics* statistics_find(const StatisticsTable& table, std::uint32_t state);
 
+// A call of a row's state. The row was made at its first call with max_call set to that call, so
+// a maximum that is never passed (all calls 0 cycles) keeps the first call.
 inline void statistics_row_add(StateStatistics& row, std::uint32_t cycles, bool starts_run, std::uint64_t call) {
     ++row.calls;
-    if (starts_run) ++row.runs;
+    row.runs += starts_run ? 1 : 0;
     row.sum += cycles;
     if (cycles < row.min) row.min = cycles;
-    if (cycles > row.max || row.calls == 1) {
+    if (cycles > row.max) {
         row.max = cycles;
         row.max_call = call;
     }
@@ -71,7 +73,9 @@ inline void statistics_row_add(StateStatistics& row, std::uint32_t cycles, bool 
 }
 
 // A call: the record's cycles, counted for its own state `next_state`; a new run when the state
-// differs from `current_state` (the run in progress), as the report counts runs.
+// differs from `current_state` (the run in progress), as the report counts runs. The row "all"
+// takes only the call's number, run and batch here; statistics_finish adds the rest from the
+// states' rows once at the end.
 inline void statistics_add(StatisticsTable& table, std::uint32_t current_state, std::uint32_t next_state, std::uint32_t cycles) {
     const bool starts_run = next_state != current_state;
     StateStatistics* row = table.last_row;
@@ -80,9 +84,21 @@ inline void statistics_add(StatisticsTable& table, std::uint32_t current_state, 
         table.last_state = next_state;
         table.last_row = row;
     }
-    statistics_row_add(table.all, cycles, starts_run, table.all.calls + 1);
-    statistics_row_add(*row, cycles, starts_run, table.all.calls);
+    const std::uint64_t call = ++table.all.calls;
+    table.all.runs += starts_run ? 1 : 0;
+    batch_means_add(table.all.batches, cycles);
+    statistics_row_add(*row, cycles, starts_run, call);
 }
+
+// The same for `count` records of a log's values (state ID and cycles alternating) after a run of
+// `current_state`, a run of equal states at a time (the values stay in registers across a run).
+// Returns the state of the run in progress after them.
+std::uint32_t statistics_add_records(StatisticsTable& table, std::uint32_t current_state, const std::uint32_t* values,
+                                     std::size_t count);
+
+// Completes the row "all" from the states' rows (after the last call): sum, minimum, maximum and
+// its first call, histogram.
+void statistics_finish(StatisticsTable& table);
 
 // A row's figures as loads (cycles x 400). Percentiles from the histogram (within
 // HISTOGRAM_RELATIVE_ERROR); the mean from the exact sum, rounded once.

@@ -22,14 +22,7 @@ long replay_read(void* context, char* buffer, std::size_t size) {
 
 // Takes the next `count` records of the input's stretch into its table.
 void take_records(StatsInput& input, std::size_t count) {
-    const std::uint32_t* values = input.stretch.values + 2 * input.taken;
-    std::uint32_t current = input.current_state;
-    StatisticsTable& table = input.table;
-    for (std::size_t i = 0; i < 2 * count; i += 2) {
-        statistics_add(table, current, values[i], values[i + 1]);
-        current = values[i];
-    }
-    input.current_state = current;
+    input.current_state = statistics_add_records(input.table, input.current_state, input.stretch.values + 2 * input.taken, count);
     input.taken += count;
 }
 
@@ -63,9 +56,10 @@ bool replay_fill(ReplaySource& replay) {
 
 ByteSource replay_source(ReplaySource& replay) { return ByteSource{replay_read, &replay}; }
 
-void stats_input_start(StatsInput& input, Progress* progress) {
+void stats_input_start(StatsInput& input, Progress* progress, bool size_known) {
     text_in_init(input.text, replay_source(input.replay));
     input.text.progress = progress;
+    input.text.source_may_wait = !size_known;
     log_reader_init(input.reader, input.text, input.argument.scan_format, input.argument.long_mode);
     statistics_init(input.table);
     input.stretch = RecordStretch{0, nullptr, 0};
@@ -79,6 +73,7 @@ void stats_input_start(StatsInput& input, Progress* progress) {
 bool read_statistics(StatsInput& input) {
     while (has_records(input)) take_records(input, untaken(input));
     finish(input);
+    statistics_finish(input.table);
     return !input.text.error;
 }
 

@@ -46,8 +46,11 @@ struct StatsInput {
     bool more;  // the pipeline may have records left
 };
 
-// Prepares the reader of an open file (the replayed front first) and starts its pipeline.
-void stats_input_start(StatsInput& input, Progress* progress);
+// Prepares the reader of an open file (the replayed front first) and starts its pipeline. A file
+// whose size is known (a regular file) is read ahead while its records are taken; any other (a
+// pipe, a terminal) only as its records are taken, so that a record is counted before a read that
+// may wait for the writer.
+void stats_input_start(StatsInput& input, Progress* progress, bool size_known);
 
 // Reads the log to its end. False on a read error.
 bool read_statistics(StatsInput& input);

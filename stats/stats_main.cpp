@@ -148,9 +148,9 @@ ExitStatus run_stats(const StatsOptions& options, StatsFiles& files, TextOut& ou
     const std::uint64_t baseline_size = paired ? fs.file_size(files.baseline.file) : 0;
     const bool sizes_known = log_size > 0 && (!paired || baseline_size > 0);
     start_progress(files.progress, "cycalc-stats", sizes_known ? log_size + baseline_size : 0);
-    stats_input_start(files.log, &files.progress);
+    stats_input_start(files.log, &files.progress, log_size > 0);
     if (paired) {
-        stats_input_start(files.baseline, &files.progress);
+        stats_input_start(files.baseline, &files.progress, baseline_size > 0);
         read_paired_statistics(files.log, files.baseline, files.paired);
     } else {
         read_statistics(files.log);
