@@ -129,6 +129,11 @@ std::string read_summary(std::string_view text, StatisticsTable& table) {
         if (row->calls == 0) return "state " + label->text + " without calls";
     }
     if (!restore_row(*all, table.all)) return "bad figures of all states";
+    std::uint64_t calls, runs;
+    if (!member_unsigned(root, "calls", calls) || !member_unsigned(root, "runs", runs) || calls != table.all.calls ||
+        runs != table.all.runs) {
+        return "the log's calls and runs differ from those of all states";
+    }
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < table.state_count; ++i) total += table.states[i]->calls;
     if (table.others) total += table.others->calls;
