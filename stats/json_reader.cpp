@@ -155,12 +155,14 @@ struct Parser {
             return true;
         }
         const bool of_numbers = pos < text.size() && starts_number(text[pos]);
+        const std::size_t start = pos;
         while (true) {
             skip_blanks();
             if (pos < text.size() && starts_number(text[pos]) != of_numbers) return fail("array of numbers and other values");
             if (of_numbers) {
-                out.numbers.emplace_back();
-                if (!number(out.numbers.back())) return false;
+                std::string_view number;
+                if (!this->number(number)) return false;
+                ++out.number_count;
             } else {
                 out.items.emplace_back();
                 if (!value(out.items.back(), depth + 1)) return false;
@@ -168,6 +170,7 @@ struct Parser {
             skip_blanks();
             if (pos >= text.size()) return fail("unexpected end in an array");
             if (text[pos] == ']') {
+                if (of_numbers) out.numbers = text.substr(start, pos - start);
                 ++pos;
                 return true;
             }
@@ -217,6 +220,22 @@ std::string parse_json(std::string_view text, JsonValue& value) {
         return parser.error;
     }
     return "";
+}
+
+bool json_next_number(std::string_view numbers, std::size_t& pos, std::string_view& number) {
+    // The text was checked by the parse: numbers apart by a comma and blanks.
+    while (pos < numbers.size() &&
+           (numbers[pos] == ',' || numbers[pos] == ' ' || numbers[pos] == '\t' || numbers[pos] == '\n' || numbers[pos] == '\r')) {
+        ++pos;
+    }
+    if (pos >= numbers.size()) return false;
+    const std::size_t start = pos;
+    while (pos < numbers.size() && numbers[pos] != ',' && numbers[pos] != ' ' && numbers[pos] != '\t' && numbers[pos] != '\n' &&
+           numbers[pos] != '\r') {
+        ++pos;
+    }
+    number = numbers.substr(start, pos - start);
+    return true;
 }
 
 const JsonValue* json_member(const JsonValue& object, std::string_view key) {

@@ -77,9 +77,14 @@ bool open_input(StatsInput& input, const std::string& argument, TextOut& out, co
 }
 
 // Reads a saved summary whole from the open baseline file and restores its statistics.
-bool read_baseline_summary(StatsFiles& files, TextOut& out) {
+bool read_baseline_summary(StatsFiles& files, TextOut& out, const FileSystem& fs) {
     StatsInput& input = files.baseline;
-    std::string text(input.replay.start, input.replay.size);
+    std::string text;
+    // Room for the whole file at once when its size is known: growing by doubling would hold the
+    // old and the new copy together.
+    const std::uint64_t size = fs.file_size(input.file);
+    if (size > 0 && size <= SUMMARY_LIMIT) text.reserve(static_cast<std::size_t>(size));
+    text.assign(input.replay.start, input.replay.size);
     char block[1 << 16];
     while (true) {
         const long got = input.replay.file.read(input.replay.file.context, block, sizeof block);
@@ -119,7 +124,7 @@ ExitStatus run_stats(const StatsOptions& options, StatsFiles& files, TextOut& ou
         }
         files.baseline_is_summary = looks_like_summary(std::string_view(files.baseline.replay.start, files.baseline.replay.size));
         if (files.baseline_is_summary) {
-            const bool read = read_baseline_summary(files, out);
+            const bool read = read_baseline_summary(files, out, fs);
             fs.close_file(files.baseline.file);
             if (!read) {
                 fs.close_file(files.log.file);
@@ -180,7 +185,7 @@ ExitStatus run_stats(const StatsOptions& options, StatsFiles& files, TextOut& ou
     report.gates = check_gates(options, report);
     print(out, render_stats(report, options.format));
     if (save) {
-        const bool written = write_all(fs.file_sink(files.save_file), render_summary(files.log.table, files.log.name));
+        const bool written = write_summary(files.log.table, files.log.name, fs.file_sink(files.save_file));
         const bool closed = fs.close_file(files.save_file);
         if (!written || !closed) {
             print_message(out, "Can not write output file ", options.save, "\n");

@@ -347,7 +347,19 @@ void append_gates(std::string& out, const std::vector<GateOutcome>& gates) {
     out += gates.empty() ? "]" : "\n  ]";
 }
 
-std::string render_json(const StatsReport& report, bool saved) {
+bool write_all(ByteSink sink, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const long put = sink.write(sink.context, text.data() + done, text.size() - done);
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// With a sink, the text written so far goes out after every row once it holds 64 KiB, so that a
+// summary of many states never lies in memory whole; `written` turns false on a failed write.
+std::string render_json(const StatsReport& report, bool saved, const ByteSink* sink = nullptr, bool* written = nullptr) {
     const bool with_baseline = report.baseline != nullptr && !saved;
     std::string out = "{\"format\": \"cycalc-stats 1\", \"log\": ";
     append_json_string(out, report.log_name);
@@ -361,6 +373,10 @@ std::string render_json(const StatsReport& report, bool saved) {
     for (std::size_t i = 0; i < report.rows.size(); ++i) {
         out += i > 0 ? ",\n    " : "\n    ";
         append_row(out, report.rows[i], false, with_baseline, saved);
+        if (sink != nullptr && out.size() >= (std::size_t{1} << 16)) {
+            if (!write_all(*sink, out)) *written = false;
+            out.clear();
+        }
     }
     out += report.rows.empty() ? "],\n  \"all\": " : "\n  ],\n  \"all\": ";
     append_row(out, {"all", &report.log->all, report.baseline != nullptr ? &report.baseline->all : nullptr}, true, with_baseline,
@@ -411,6 +427,13 @@ std::string render_stats(const StatsReport& report, StatsFormat format) {
 std::string render_summary(const StatisticsTable& log, const std::string& log_name) {
     StatsReport report{log_name, &log, "", nullptr, nullptr, stats_rows(log, nullptr), {}};
     return render_json(report, true);
+}
+
+bool write_summary(const StatisticsTable& log, const std::string& log_name, ByteSink sink) {
+    StatsReport report{log_name, &log, "", nullptr, nullptr, stats_rows(log, nullptr), {}};
+    bool written = true;
+    const std::string rest = render_json(report, true, &sink, &written);
+    return write_all(sink, rest) && written;
 }
 
 std::string failed_gate_lines(const StatsReport& report) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/text_out.h"
 #include "stats/stats_report.h"
 
 namespace cycalc {
@@ -18,5 +19,8 @@ std::string failed_gate_lines(const StatsReport& report);
 // The summary saved by --save: the JSON report of the log alone, and per state what a later
 // comparison needs (the exact sum, the histogram, the batch means).
 std::string render_summary(const StatisticsTable& log, const std::string& log_name);
+
+// The same written to `sink` a part at a time. False when a write failed.
+bool write_summary(const StatisticsTable& log, const std::string& log_name, ByteSink sink);
 
 }  // namespace cycalc

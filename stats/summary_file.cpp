@@ -42,15 +42,19 @@ bool restore_row(const JsonValue& object, StateStatistics& row) {
     }
     const JsonValue* histogram = json_member(*saved, "histogram");
     if (histogram == nullptr || histogram->kind != JsonKind::array || !histogram->items.empty() ||
-        histogram->numbers.size() % 2 != 0) {
+        histogram->number_count % 2 != 0) {
         return false;
     }
     std::uint64_t counted = 0;
     std::uint64_t previous = 0;
-    for (std::size_t i = 0; i < histogram->numbers.size(); i += 2) {
+    std::size_t pos = 0;
+    std::string_view bucket_text, calls_text;
+    for (std::size_t i = 0; json_next_number(histogram->numbers, pos, bucket_text); i += 2) {
         std::uint64_t bucket, bucket_calls;
-        if (!json_unsigned(histogram->numbers[i], bucket) || !json_unsigned(histogram->numbers[i + 1], bucket_calls))
+        if (!json_next_number(histogram->numbers, pos, calls_text) || !json_unsigned(bucket_text, bucket) ||
+            !json_unsigned(calls_text, bucket_calls)) {
             return false;
+        }
         if (bucket >= HISTOGRAM_BUCKETS || (i > 0 && bucket <= previous) || bucket_calls == 0) return false;
         if (bucket_calls > calls - counted) return false;
         // Every bucket lies within [min, max]'s buckets.
@@ -70,13 +74,16 @@ bool restore_row(const JsonValue& object, StateStatistics& row) {
     }
     // A power of two, the batches whole within the calls, the open batch shorter than a batch.
     if (batch_size == 0 || (batch_size & (batch_size - 1)) != 0 || open_calls >= batch_size) return false;
-    if (sums->numbers.size() > BATCH_SLOTS || sums->numbers.size() * batch_size + open_calls != calls) return false;
+    const std::size_t batches = sums->number_count;
+    if (batches > BATCH_SLOTS || batches * batch_size + open_calls != calls) return false;
     row.batches.batch_size = batch_size;
     row.batches.open_calls = open_calls;
     row.batches.open_sum = open_sum;
-    row.batches.batches = sums->numbers.size();
-    for (std::size_t i = 0; i < sums->numbers.size(); ++i) {
-        if (!json_unsigned(sums->numbers[i], row.batches.sums[i])) return false;
+    row.batches.batches = batches;
+    std::size_t pos_sums = 0;
+    std::string_view sum_text;
+    for (std::size_t i = 0; i < batches; ++i) {
+        if (!json_next_number(sums->numbers, pos_sums, sum_text) || !json_unsigned(sum_text, row.batches.sums[i])) return false;
     }
     return true;
 }
@@ -101,7 +108,7 @@ std::string read_summary(std::string_view text, StatisticsTable& table) {
     }
     const JsonValue* states = json_member(root, "states");
     const JsonValue* all = json_member(root, "all");
-    if (states == nullptr || states->kind != JsonKind::array || !states->numbers.empty() || all == nullptr ||
+    if (states == nullptr || states->kind != JsonKind::array || states->number_count != 0 || all == nullptr ||
         all->kind != JsonKind::object) {
         return "no states";
     }
