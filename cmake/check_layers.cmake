@@ -1,5 +1,5 @@
 # Fails when a file includes a header of a layer that does not lie below its own: the programs
-# (driver, plot) never include each other, and no layer includes one above it.
+# (driver, plot, stats) never include each other, and no layer includes one above it.
 # Run as: cmake -DSOURCE_DIR=<repository> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 set(allowed_platform platform)
@@ -8,9 +8,10 @@ set(allowed_report platform report)
 set(allowed_setup platform log setup)
 set(allowed_driver platform log report setup driver)
 set(allowed_plot platform log report setup plot)
+set(allowed_stats platform log report setup stats)
 
 set(failed FALSE)
-foreach(layer platform log report setup driver plot)
+foreach(layer platform log report setup driver plot stats)
   file(GLOB files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
   foreach(file ${files})
     file(STRINGS ${file} includes REGEX "^#include \"[a-z_]+/")

@@ -1,0 +1,60 @@
+// cycalc-stats' command line: the log, the output format, the saved summary, the baseline and the
+// gates.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "setup/command_line.h"
+
+namespace cycalc {
+
+enum class StatsFormat { text, tsv, csv, markdown, json };
+
+enum class Figure { mean, p50, p90, p99, p999, max };
+
+// --max-peak [STATE=]LOAD: no state means every call of the log.
+struct PeakGate {
+    bool has_state;
+    std::uint32_t state;
+    double limit;
+};
+
+// --max-increase FIGURE=PCT
+struct IncreaseGate {
+    Figure figure;
+    double limit;
+};
+
+struct StatsOptions {
+    bool help = false;
+    std::string log;  // the log argument, suffixes included
+    StatsFormat format = StatsFormat::text;
+    std::string save;      // empty: no summary saved
+    std::string baseline;  // empty: no baseline (a log argument with suffixes, or a summary)
+    std::vector<PeakGate> peak_gates;
+    std::vector<IncreaseGate> increase_gates;
+};
+
+// Reads the arguments after the program's name. Options take their value as the next argument or
+// after "=" (--format=csv); "--" ends the options. Returns an empty text when they are good, else
+// the one-line message (without LF) that goes before the usage:
+//   {"run.log", "--format", "json"}   -> ok, json
+//   {"--max-peak", "0002=1.5e7", "run.log"} -> ok, one gate on state 2
+//   {"--colour", "run.log"}           -> "Unknown option --colour"
+//   {}                                -> "No log given"
+std::string parse_stats_options(int count, const char* const* arguments, StatsOptions& options);
+
+// A load or a percent as written on the command line: a decimal number with an optional fraction
+// and exponent ("1.2e8", "150000000", "5"), finite and not negative. False for anything else.
+bool parse_limit(const std::string& text, double& value);
+
+// A state ID as the report writes it: 1 to 8 hexadecimal digits ("0002", "1651", "ffffffff").
+bool parse_state_id(const std::string& text, std::uint32_t& state);
+
+// A figure's name: "mean", "p50", "p90", "p99", "p99.9", "max".
+bool parse_figure(const std::string& text, Figure& figure);
+const char* figure_name(Figure figure);
+
+}  // namespace cycalc

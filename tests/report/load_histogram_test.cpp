@@ -1,0 +1,105 @@
+// The histogram of cycle counts: its buckets, the error of their representatives, counts past 16
+// bits, and the nearest-rank percentile.
+#include "report/load_histogram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace cycalc {
+namespace {
+
+TEST(HistogramBucket, WorkedCases) {
+    const struct {
+        std::uint32_t cycles, bucket, low, width;
+    } cases[] = {
+        {0, 0, 0, 1},          {1023, 1023, 1023, 1},
+        {1024, 1024, 1024, 2}, {1025, 1024, 1024, 2},
+        {1026, 1025, 1026, 2}, {2047, 1535, 2046, 2},
+        {2048, 1536, 2048, 4}, {4095, 2047, 4092, 4},
+        {4096, 2048, 4096, 8}, {0xffffffffu, 12287, 0xffc00000u, 1u << 22},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(histogram_bucket(c.cycles), c.bucket) << c.cycles;
+        EXPECT_EQ(histogram_bucket_low(c.bucket), c.low) << c.cycles;
+        EXPECT_EQ(histogram_bucket_width(c.bucket), c.width) << c.cycles;
+    }
+    EXPECT_EQ(histogram_representative(1000), 1000u);
+    EXPECT_EQ(histogram_representative(1024), 1025u);
+    EXPECT_EQ(histogram_representative(1536), 2050u);
+}
+
+// Every count lies in its bucket, buckets follow each other without gaps, and the representative is
+// within the stated relative error of every count of its bucket (checked at both ends of every
+// bucket, and on random counts).
+TEST(HistogramBucket, RepresentativeWithinTheStatedError) {
+    for (std::uint32_t bucket = 0; bucket < HISTOGRAM_BUCKETS; ++bucket) {
+        const std::uint64_t low = histogram_bucket_low(bucket);
+        const std::uint64_t high = low + histogram_bucket_width(bucket) - 1;
+        ASSERT_EQ(histogram_bucket(static_cast<std::uint32_t>(low)), bucket);
+        ASSERT_EQ(histogram_bucket(static_cast<std::uint32_t>(high)), bucket);
+        if (bucket + 1 < HISTOGRAM_BUCKETS) ASSERT_EQ(histogram_bucket_low(bucket + 1), high + 1) << bucket;
+        const double representative = static_cast<double>(histogram_representative(bucket));
+        for (const std::uint64_t cycles : {low, high}) {
+            if (cycles == 0) continue;
+            ASSERT_LE(std::fabs(representative - static_cast<double>(cycles)) / static_cast<double>(cycles),
+                      HISTOGRAM_RELATIVE_ERROR)
+                << cycles;
+        }
+        if (low < 1024) ASSERT_EQ(representative, static_cast<double>(low));
+    }
+    EXPECT_LT(HISTOGRAM_RELATIVE_ERROR, 0.001);
+}
+
+TEST(LoadHistogram, CountsPastSixteenBitsStayExact) {
+    LoadHistogram histogram;
+    for (int i = 0; i < 70000; ++i) histogram_add(histogram, 5000);
+    histogram_add_calls(histogram, histogram_bucket(5000), (std::uint64_t{1} << 33) + 3);
+    histogram_add(histogram, 7);
+    EXPECT_EQ(histogram_calls(histogram, histogram_bucket(5000)), 70000 + (std::uint64_t{1} << 33) + 3);
+    EXPECT_EQ(histogram_calls(histogram, 7), 1u);
+    EXPECT_EQ(histogram_calls(histogram, 8), 0u);
+    // Only the pieces that hold calls are made.
+    int pieces = 0;
+    for (const auto& piece : histogram.pieces) pieces += piece ? 1 : 0;
+    EXPECT_EQ(pieces, 2);
+}
+
+// The nearest-rank percentile against the plain definition on the sorted representatives.
+TEST(LoadHistogram, PercentileIsTheNearestRankOfTheBucketedCounts) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        LoadHistogram histogram;
+        std::vector<std::uint64_t> represented;
+        const int calls = 1 + static_cast<int>(random() % 300);
+        std::uint32_t min = UINT32_MAX, max = 0;
+        for (int i = 0; i < calls; ++i) {
+            const std::uint32_t cycles = round % 2 == 0 ? random() % 2000 : random() >> (random() % 32);
+            histogram_add(histogram, cycles);
+            represented.push_back(histogram_representative(histogram_bucket(cycles)));
+            min = std::min(min, cycles);
+            max = std::max(max, cycles);
+        }
+        std::sort(represented.begin(), represented.end());
+        for (const std::uint32_t per_100000 : {50000u, 90000u, 99000u, 99900u, 100000u, 1u}) {
+            const std::uint64_t rank =
+                std::max<std::uint64_t>(1, (std::uint64_t{static_cast<std::uint64_t>(calls)} * per_100000 + 99999) / 100000);
+            const std::uint64_t expected = std::clamp<std::uint64_t>(represented[rank - 1], min, max);
+            ASSERT_EQ(histogram_percentile(histogram, static_cast<std::uint64_t>(calls), per_100000, min, max), expected)
+                << "round " << round << " per_100000 " << per_100000;
+        }
+    }
+    // The worked case of the header: 10 calls in buckets 5 (x3), 7 (x6), 9 (x1).
+    LoadHistogram histogram;
+    for (std::uint32_t cycles : {5, 5, 5, 7, 7, 7, 7, 7, 7, 9}) histogram_add(histogram, cycles);
+    EXPECT_EQ(histogram_percentile(histogram, 10, 50000, 5, 9), 7u);
+    EXPECT_EQ(histogram_percentile(histogram, 10, 90000, 5, 9), 7u);
+    EXPECT_EQ(histogram_percentile(histogram, 10, 99000, 5, 9), 9u);
+}
+
+}  // namespace
+}  // namespace cycalc

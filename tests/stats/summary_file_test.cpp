@@ -1,0 +1,202 @@
+// The saved summary: written and read back it restores the statistics exactly; a damaged one gives
+// its reason and never a crash. Also the JSON numbers and strings it is made of.
+#include "stats/summary_file.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "stats/json_reader.h"
+#include "stats/json_text.h"
+#include "stats/stats_output.h"
+
+namespace cycalc {
+namespace {
+
+std::unique_ptr<StatisticsTable> random_table(unsigned seed, std::uint32_t states) {
+    std::mt19937 random(seed);
+    auto table = std::make_unique<StatisticsTable>();
+    statistics_init(*table);
+    statistics_start(*table, 1);
+    std::vector<std::uint32_t> values;
+    for (int run = 0; run < 400; ++run) {
+        const std::uint32_t state = 1 + random() % states;
+        for (int i = 0, n = 1 + static_cast<int>(random() % 50); i < n; ++i) {
+            values.push_back(state);
+            values.push_back(random() >> (random() % 32));
+        }
+    }
+    statistics_add_records(*table, 1, values.data(), values.size() / 2);
+    statistics_finish(*table);
+    return table;
+}
+
+std::unique_ptr<StatisticsTable> empty_table() {
+    auto table = std::make_unique<StatisticsTable>();
+    statistics_init(*table);
+    return table;
+}
+
+void expect_same_figures(const StateStatistics& a, const StateStatistics& b) {
+    const StateFigures x = state_figures(a), y = state_figures(b);
+    EXPECT_EQ(x.calls, y.calls);
+    EXPECT_EQ(x.runs, y.runs);
+    EXPECT_EQ(x.min, y.min);
+    EXPECT_EQ(x.mean, y.mean);
+    EXPECT_EQ(x.p50, y.p50);
+    EXPECT_EQ(x.p90, y.p90);
+    EXPECT_EQ(x.p99, y.p99);
+    EXPECT_EQ(x.p999, y.p999);
+    EXPECT_EQ(x.max, y.max);
+    EXPECT_EQ(x.max_call, y.max_call);
+    const BatchSpread s = batch_spread(a.batches), t = batch_spread(b.batches);
+    EXPECT_EQ(s.batches, t.batches);
+    EXPECT_EQ(s.mean, t.mean);
+    EXPECT_EQ(s.variance, t.variance);
+}
+
+TEST(SummaryFile, ReadsBackWhatWasSaved) {
+    for (const std::uint32_t states : {1u, 5u, 300u}) {
+        const auto table = random_table(states, states);
+        const std::string text = render_summary(*table, "run \"1\".log");
+        auto back = empty_table();
+        ASSERT_EQ(read_summary(text, *back), "") << states;
+        ASSERT_EQ(back->state_count, table->state_count);
+        for (std::size_t i = 0; i < table->state_count; ++i) expect_same_figures(*table->states[i], *back->states[i]);
+        EXPECT_EQ(static_cast<bool>(back->others), static_cast<bool>(table->others));
+        if (table->others) expect_same_figures(*table->others, *back->others);
+        expect_same_figures(table->all, back->all);
+    }
+    // A log without calls.
+    const auto none = empty_table();
+    auto back = empty_table();
+    EXPECT_EQ(read_summary(render_summary(*none, "empty.log"), *back), "");
+    EXPECT_EQ(back->all.calls, 0u);
+}
+
+// Every cut of a summary is refused with a reason (the text is read only within its bounds, which
+// the sanitizer builds check); so is a summary with one field made wrong.
+TEST(SummaryFile, RefusesDamagedSummaries) {
+    // State 1: 100, 200 and 300 cycles; state 2: 5000 cycles.
+    const auto table = empty_table();
+    statistics_start(*table, 1);
+    const std::uint32_t values[] = {1, 100, 1, 200, 1, 300, 2, 5000};
+    statistics_add_records(*table, 1, values, 4);
+    statistics_finish(*table);
+    const std::string text = render_summary(*table, "run.log");
+    for (std::size_t cut = 0; cut + 2 < text.size(); cut += 1 + cut / 50) {
+        auto back = empty_table();
+        EXPECT_NE(read_summary(std::string_view(text).substr(0, cut), *back), "") << cut;
+    }
+    const struct {
+        const char* from;
+        const char* to;
+        const char* reason;  // its start
+    } damages[] = {
+        {"\"cycalc-stats 1\"", "\"cycalc-stats 2\"", "not a cycalc-stats summary"},
+        {"\"histogram\": [", "\"histogram\": [99999999, 1, ", "bad figures of state 0001"},
+        {"\"batch_size\": 1", "\"batch_size\": 3", "bad figures of state 0001"},
+        {"\"batch_size\": 1", "\"batch_size\": 2", "bad figures of state 0001"},
+        {"\"calls\": 3", "\"calls\": 4", "bad figures of state 0001"},
+        {"\"max\": 120000", "\"max\": 120001", "bad figures of state 0001"},
+        {"\"state\": \"0001\"", "\"state\": \"0x01\"", "bad state ID 0x01"},
+        {"\"state\": \"0002\"", "\"state\": \"0001\"", "state 0001 twice"},
+        {"\"saved\": {\"sum\": 600", "\"saved\": {\"sum\": 6000", "bad figures of state 0001"},
+        {"\"calls\": 4", "\"calls\": 5", "the log's calls and runs differ"},
+        {"\"all\": {\"calls\": 4", "\"all\": {\"calls\": 5", "bad figures of all states"},
+        {"\"states\": [", "\"states\": [1, ", "not valid JSON (array of numbers and other values"},
+        {"\"runs\": ", "\"runs\": -", "the log's calls and runs differ"},
+        {"\"runs\": ", "\"runs\": .", "not valid JSON (bad number"},
+        {"\"runs\": 2", "\"runs\": 3", "the log's calls and runs differ"},
+        {"\"state\": \"0001\", \"calls\": 3, \"runs\": 1", "\"state\": \"0001\", \"calls\": 3, \"runs\": -1",
+         "bad figures of state 0001"},
+    };
+    for (const auto& damage : damages) {
+        std::string changed = text;
+        const std::size_t at = changed.find(damage.from);
+        ASSERT_NE(at, std::string::npos) << damage.from;
+        changed.replace(at, std::strlen(damage.from), damage.to);
+        auto back = empty_table();
+        EXPECT_EQ(read_summary(changed, *back).substr(0, std::strlen(damage.reason)), damage.reason) << damage.to;
+    }
+    auto back = empty_table();
+    EXPECT_EQ(read_summary("{\"a\": 1}", *back), "not a cycalc-stats summary");
+    EXPECT_EQ(read_summary(std::string(100000, '['), *back).substr(0, 30), "not valid JSON (nested too dee");
+}
+
+TEST(JsonText, NumbersReadBackExactly) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{1600000.0, "1600000"}, {1600412.5, "1600412.5"},
+                 {-2.5, "-2.5"},         {0.1, "0.1"},
+                 {1e300, "1e+300"},      {0.0, "0"},
+                 {-25.0, "-25"},         {9007199254740992.0, "9007199254740992"}};
+    for (const auto& c : cases) {
+        std::string text;
+        append_json_number(text, c.value);
+        EXPECT_EQ(text, c.text);
+    }
+    std::mt19937_64 random(1);
+    for (int i = 0; i < 10000; ++i) {
+        double value;
+        const std::uint64_t bits = (random() & ~(std::uint64_t{0x7ff} << 52)) | (std::uint64_t{1000 + random() % 46} << 52);
+        std::memcpy(&value, &bits, sizeof value);
+        std::string text;
+        append_json_number(text, value);
+        ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
+    }
+    std::string text;
+    append_json_integer(text, static_cast<unsigned __int128>(1) << 100);
+    EXPECT_EQ(text, "1267650600228229401496703205376");
+    text.clear();
+    append_json_string(text, "a\"b\\c\n\x01");
+    EXPECT_EQ(text, "\"a\\\"b\\\\c\\n\\u0001\"");
+    JsonValue value;
+    ASSERT_EQ(parse_json(text, value), "");
+    EXPECT_EQ(value.text, "a\"b\\c\n\x01");
+}
+
+TEST(JsonReader, Grammar) {
+    const struct {
+        const char* text;
+        bool good;
+    } cases[] = {
+        {"{}", true},
+        {"[]", true},
+        {" {\"a\": [1, 2.5e-3, -0]} ", true},
+        {"{\"a\": 01}", false},
+        {"{\"a\": 1,}", false},
+        {"[1 2]", false},
+        {"{\"a\" 1}", false},
+        {"\"\\x\"", false},
+        {"tru", false},
+        {"[1.]", false},
+        {"{} {}", false},
+        {"\"\\u00e9\"", true},
+        {"", false},
+        {"[\"a\", 1]", false},
+        {"-", false},
+        {"[null, true, false]", true},
+    };
+    for (const auto& c : cases) {
+        JsonValue value;
+        EXPECT_EQ(parse_json(c.text, value).empty(), c.good) << c.text;
+    }
+    JsonValue value;
+    ASSERT_EQ(parse_json("{\"n\": 18446744073709551616, \"m\": 18446744073709551615}", value), "");
+    std::uint64_t number;
+    EXPECT_FALSE(json_unsigned(*json_member(value, "n"), number));
+    EXPECT_TRUE(json_unsigned(*json_member(value, "m"), number));
+    EXPECT_EQ(number, UINT64_MAX);
+    EXPECT_EQ(json_member(value, "x"), nullptr);
+}
+
+}  // namespace
+}  // namespace cycalc
