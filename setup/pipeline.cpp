@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <system_error>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -131,14 +133,22 @@ struct PipelineWork {
     alignas(64) std::atomic<std::uint32_t> signal;  // moves on every block read or parsed
     std::atomic<int> sleepers;
     std::atomic<bool> stopping;
+    std::mutex mutex;  // for the sleepers only
+    std::condition_variable changed;
     std::vector<std::thread> helpers;
 };
 
 namespace {
 
+// A sleeper counts itself before it looks at the signal, and the announcer moves the signal before
+// it looks at the sleepers: one of the two sees the other, so no wake-up is lost. (A condition
+// variable, not the atomic's own wait: MinGW's runtime lost wake-ups of that one.)
 void announce(PipelineWork& work) {
     work.signal.fetch_add(1, std::memory_order_seq_cst);
-    if (work.sleepers.load(std::memory_order_seq_cst) != 0) work.signal.notify_all();
+    if (work.sleepers.load(std::memory_order_seq_cst) != 0) {
+        const std::lock_guard<std::mutex> lock(work.mutex);
+        work.changed.notify_all();
+    }
 }
 
 // Waits until the signal moves on from `seen`: a short spin, then asleep.
@@ -147,8 +157,9 @@ void wait_for_signal(PipelineWork& work, std::uint32_t seen) {
         if (work.signal.load(std::memory_order_acquire) != seen) return;
         spin_pause();
     }
+    std::unique_lock<std::mutex> lock(work.mutex);
     work.sleepers.fetch_add(1, std::memory_order_seq_cst);
-    work.signal.wait(seen, std::memory_order_seq_cst);
+    while (work.signal.load(std::memory_order_seq_cst) == seen) work.changed.wait(lock);
     work.sleepers.fetch_sub(1, std::memory_order_seq_cst);
 }
 
