@@ -98,42 +98,41 @@ struct PipelineWork {
     TextIn* log;
     ByteSource file;
     Progress* progress;
-    bool may_wait;  // a read may wait for a writer: every record read is handed out before the next read
     ParseBlockLines parse;
-    ScanFormat format;
-    bool long_mode;
     std::size_t read_size;    // bytes asked per read
     std::size_t block_bytes;  // room of a block: a stream's buffer and a read
 
-    unsigned slot_count;
     Slot slots[MAX_SLOTS];
     std::uint64_t next_read;   // sequence of the next block to read
     std::uint64_t next_apply;  // sequence of the next block to hand out
     const char* first_bytes;   // what the header's read left over, for the first block
     std::size_t first_count;
-    bool reading_done;
-    ReadEnd read_end;
 
     // The values being handed out: a block's, or the line reads'.
     Slot* applying;
     const std::uint32_t* values;
     std::size_t value_count;
     std::size_t value_pos;
-    unsigned first_values_needed;  // the first record: its state names the first run, its cycles count nowhere
-    bool pending_state;            // a state ID whose cycle count is still to come
-    std::uint32_t pending_state_value;
-    std::uint32_t pair[2];
     PendingLowLine pending_low;
-
-    bool line_reads;  // the blocks are done: the rest through the line reads
-    bool ended;
     LineReadSource line_source;
     std::uint32_t line_values[LINE_READ_VALUES];
+    std::uint32_t pair[2];
+    std::uint32_t pending_state_value;
+    unsigned first_values_needed;  // the first record: its state names the first run, its cycles count nowhere
+    unsigned slot_count;
+    ScanFormat format;
+    ReadEnd read_end;
+    bool may_wait;  // a read may wait for a writer: every record read is handed out before the next read
+    bool long_mode;
+    bool reading_done;
+    bool pending_state;  // a state ID whose cycle count is still to come
+    bool line_reads;     // the blocks are done: the rest through the line reads
+    bool ended;
 
-    alignas(64) std::atomic<std::uint32_t> signal;  // moves on every block read or parsed
-    std::atomic<int> sleepers;
     std::atomic<bool> stopping;
-    std::mutex mutex;  // for the sleepers only
+    std::atomic<int> sleepers;
+    std::atomic<std::uint32_t> signal;  // moves on every block read or parsed
+    std::mutex mutex;                   // for the sleepers only
     std::condition_variable changed;
     std::vector<std::thread> helpers;
 };
