@@ -170,6 +170,12 @@ double exact_quotient(unsigned __int128 numerator, std::uint64_t denominator) {
     return value;
 }
 
+double state_mean_load(const StateStatistics& row) {
+    return row.calls == 0 ? 0.0 : exact_quotient(row.sum * exact_mips_integer(1), row.calls);
+}
+
+double state_peak_load(const StateStatistics& row) { return row.calls == 0 ? 0.0 : exact_mips(row.max); }
+
 StateFigures state_figures(const StateStatistics& row) {
     StateFigures figures{};
     figures.calls = row.calls;
@@ -178,7 +184,7 @@ StateFigures state_figures(const StateStatistics& row) {
     figures.min = load_of(row.min);
     figures.max = load_of(row.max);
     figures.max_call = row.max_call;
-    figures.mean = exact_quotient(row.sum * exact_mips_integer(1), row.calls);
+    figures.mean = state_mean_load(row);
     const auto percentile = [&](std::uint32_t per_100000) {
         return load_of(histogram_percentile(row.histogram, row.calls, per_100000, row.min, row.max));
     };
