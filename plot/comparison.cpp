@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "report/number_fields.h"
+#include "report/state_comparison.h"
 
 namespace cycalc {
 
@@ -16,7 +17,7 @@ std::string hex_label(std::uint32_t state) {
     return std::string(text, format_hex_field(state, text));
 }
 
-const StateTotals* find_state(const PlotData& data, std::uint32_t state) {
+const StateStatistics* find_state(const PlotData& data, std::uint32_t state) {
     const std::size_t index = plot_state_index(data, state);
     return index < PLOT_STATES ? &data.states[index] : nullptr;
 }
@@ -45,30 +46,29 @@ std::vector<ComparisonRow> compare_states(const PlotData& log, const PlotData& b
 }
 
 std::string percent_change(double log, double baseline) {
-    if (baseline == 0) return log == 0 ? "+0.0%" : "n/a";
+    const std::optional<double> change = change_percent(log, baseline);
+    if (!change) return "n/a";
     char text[64];
     // The C locale is never changed here: the point is a full stop.
-    std::snprintf(text, sizeof text, "%+.1f%%", (log - baseline) / baseline * 100.0);
+    std::snprintf(text, sizeof text, "%+.1f%%", *change);
     return text;
 }
-
-double mean_load(const StateTotals& totals) { return totals.load_sum / static_cast<double>(totals.calls); }
 
 std::string comparison_text(const std::vector<ComparisonRow>& rows) {
     std::string text = "state\tcalls\tmean\tpeak\tbaseline_calls\tbaseline_mean\tbaseline_peak\tmean_change\tpeak_change\n";
     for (const ComparisonRow& row : rows) {
         text += row.label;
-        for (const StateTotals* totals : {row.log, row.baseline}) {
+        for (const StateStatistics* totals : {row.log, row.baseline}) {
             if (totals == nullptr) {
                 text += "\t-\t-\t-";
             } else {
-                text +=
-                    "\t" + std::to_string(totals->calls) + "\t" + sci_text(mean_load(*totals)) + "\t" + sci_text(totals->peak);
+                text += "\t" + std::to_string(totals->calls) + "\t" + sci_text(state_mean_load(*totals)) + "\t" +
+                        sci_text(state_peak_load(*totals));
             }
         }
         if (row.log != nullptr && row.baseline != nullptr) {
-            text += "\t" + percent_change(mean_load(*row.log), mean_load(*row.baseline)) + "\t" +
-                    percent_change(row.log->peak, row.baseline->peak);
+            text += "\t" + percent_change(state_mean_load(*row.log), state_mean_load(*row.baseline)) + "\t" +
+                    percent_change(state_peak_load(*row.log), state_peak_load(*row.baseline));
         } else {
             text += "\t-\t-";
         }

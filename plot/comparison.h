@@ -12,9 +12,9 @@
 namespace cycalc {
 
 struct ComparisonRow {
-    std::string label;            // the state in hex, or "others"
-    const StateTotals* log;       // null when the log has no call of it
-    const StateTotals* baseline;  // null when the baseline has no call of it
+    std::string label;                // the state in hex, or "others"
+    const StateStatistics* log;       // null when the log has no call of it
+    const StateStatistics* baseline;  // null when the baseline has no call of it
 };
 
 // One row per state found in either log: the log's states in the order they first occur, then the
@@ -25,9 +25,6 @@ std::vector<ComparisonRow> compare_states(const PlotData& log, const PlotData& b
 // A change from the baseline in percent, signed, with one decimal: (log - baseline) / baseline.
 //   (110, 100) -> "+10.0%"   (75, 100) -> "-25.0%"   (100, 100) -> "+0.0%"   (5, 0) -> "n/a"
 std::string percent_change(double log, double baseline);
-
-// The mean load of the calls of `totals`.
-double mean_load(const StateTotals& totals);
 
 // The table as text for standard output: a header line naming the columns, then one line per row;
 // columns separated by a tab, "-" where a log has no call of the state. Every line ends in LF.

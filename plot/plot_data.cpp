@@ -13,7 +13,7 @@ void plot_data_init(PlotData& data) {
     data.peak_state = 0;
     data.state_count = 0;
     data.last_index = PLOT_STATES;
-    data.other = StateTotals{0, 0, 0.0, 0.0};
+    statistics_row_init(data.other, 0);
     data.has_other = false;
 }
 
@@ -38,14 +38,16 @@ void plot_call(PlotData& data, std::uint32_t current_state, std::uint32_t next_s
     if (index >= data.state_count || data.states[index].state != next_state) index = plot_state_index(data, next_state);
     if (index == PLOT_STATES && data.state_count < PLOT_STATES) {
         index = data.state_count++;
-        data.states[index] = StateTotals{next_state, 0, 0.0, 0.0};
+        statistics_row_init(data.states[index], next_state);
+        data.states[index].max_call = data.envelope.calls;
     }
-    StateTotals& totals = index < PLOT_STATES ? data.states[index] : data.other;
-    if (index == PLOT_STATES) data.has_other = true;
+    StateStatistics& totals = index < PLOT_STATES ? data.states[index] : data.other;
+    if (index == PLOT_STATES && !data.has_other) {
+        data.has_other = true;
+        totals.max_call = data.envelope.calls;
+    }
     data.last_index = index;
-    ++totals.calls;
-    totals.load_sum += load;
-    if (load > totals.peak) totals.peak = load;
+    statistics_row_add(totals, cycles, starts_run, data.envelope.calls);
 }
 
 }  // namespace cycalc

@@ -1,23 +1,17 @@
 // What the plot keeps of a log, in fixed memory: the column envelope of the calls' loads, the runs,
-// the peak call, and per state (the first PLOT_STATES of them; the rest together) its calls, mean and
-// peak.
+// the peak call, and per state (the first PLOT_STATES of them; the rest together) its statistics,
+// kept by the same code as cycalc-stats keeps them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "plot/envelope.h"
+#include "report/state_statistics.h"
 
 namespace cycalc {
 
 inline constexpr std::size_t PLOT_STATES = 16;
-
-struct StateTotals {
-    std::uint32_t state;
-    std::uint64_t calls;
-    double load_sum;
-    double peak;
-};
 
 struct PlotData {
     Envelope envelope;
@@ -27,8 +21,8 @@ struct PlotData {
     std::uint32_t peak_state;
     std::size_t state_count;  // entries used in `states`
     std::size_t last_index;   // where the last call's state was found: runs are long
-    StateTotals states[PLOT_STATES];
-    StateTotals other;  // the states past the first PLOT_STATES, together
+    StateStatistics states[PLOT_STATES];
+    StateStatistics other;  // the states past the first PLOT_STATES, together
     bool has_other;
 };
 

@@ -73,6 +73,8 @@ bool write_all(ByteSink sink, const std::string& text) {
 bool read_input(PlotInput& input, Progress& progress, const FileSystem& fs) {
     text_in_init(input.text, fs.file_source(input.file));
     input.text.progress = &progress;
+    // Only a regular file has a size; its reads never wait for a writer, so blocks may be read ahead.
+    input.text.source_may_wait = fs.file_size(input.file) == 0;
     log_reader_init(input.reader, input.text, input.argument.scan_format, input.argument.long_mode);
     plot_data_init(input.data);
     PlotVisitor visitor{input.data};

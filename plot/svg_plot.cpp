@@ -141,17 +141,18 @@ void add_comparison_table(std::string& svg, const PlotData& data, const PlotData
                "\" width=\"14\" height=\"14\" fill=\"" + colour + "\" stroke=\"#999999\" stroke-width=\"0.5\"/>";
         add_text(svg, columns_x[0], y, row.label);
         std::size_t k = 1;
-        for (const StateTotals* totals : {row.log, row.baseline}) {
+        for (const StateStatistics* totals : {row.log, row.baseline}) {
             const char* fill = totals == row.log ? "" : " fill=\"#555555\"";
-            const std::string cells[] = {totals ? std::to_string(totals->calls) : "-", totals ? sci(mean_load(*totals)) : "-",
-                                         totals ? sci(totals->peak) : "-"};
+            const std::string cells[] = {totals ? std::to_string(totals->calls) : "-",
+                                         totals ? sci(state_mean_load(*totals)) : "-",
+                                         totals ? sci(state_peak_load(*totals)) : "-"};
             for (const std::string& cell : cells) {
                 add_text(svg, columns_x[k++], y, cell, (std::string(" text-anchor=\"end\"") + fill).c_str());
             }
         }
         if (row.log != nullptr && row.baseline != nullptr) {
-            change_cell(columns_x[7], mean_load(*row.log), mean_load(*row.baseline));
-            change_cell(columns_x[8], row.log->peak, row.baseline->peak);
+            change_cell(columns_x[7], state_mean_load(*row.log), state_mean_load(*row.baseline));
+            change_cell(columns_x[8], state_peak_load(*row.log), state_peak_load(*row.baseline));
         } else {
             add_text(svg, columns_x[7], y, "-", " class=\"change\" text-anchor=\"end\"");
             add_text(svg, columns_x[8], y, "-", " class=\"change\" text-anchor=\"end\"");
@@ -351,11 +352,10 @@ std::string render_svg(const PlotData& data, std::string_view file_name, const P
     };
     row(TOP + 4, {"state", "calls", "mean", "peak"}, " font-weight=\"bold\"");
     double y = TOP + 26;
-    auto entry = [&](const char* colour, const std::string& name, const StateTotals& totals) {
+    auto entry = [&](const char* colour, const std::string& name, const StateStatistics& totals) {
         svg += "<g class=\"legend-entry\"><rect x=\"" + number(LEGEND_LEFT) + "\" y=\"" + number(y - 11) +
                "\" width=\"14\" height=\"14\" fill=\"" + colour + "\"/>";
-        row(y, {name, std::to_string(totals.calls), sci(totals.load_sum / static_cast<double>(totals.calls)), sci(totals.peak)},
-            "");
+        row(y, {name, std::to_string(totals.calls), sci(state_mean_load(totals)), sci(state_peak_load(totals))}, "");
         svg += "</g>\n";
         y += 22;
     };

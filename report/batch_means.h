@@ -40,6 +40,17 @@ inline void batch_means_add(BatchMeans& means, std::uint32_t cycles) {
 // state: the calls are summed a batch at a time.
 void batch_means_add_records(BatchMeans& means, const std::uint32_t* values, std::size_t count);
 
+// The same when the caller has summed the records' cycles (`sum`): a stretch that ends within the
+// open batch, the common case once batches are long, is then added without a second look at them.
+inline void batch_means_add_summed(BatchMeans& means, const std::uint32_t* values, std::size_t count, std::uint64_t sum) {
+    if (means.open_calls + count < means.batch_size) {
+        means.open_calls += count;
+        means.open_sum += sum;
+        return;
+    }
+    batch_means_add_records(means, values, count);
+}
+
 // The mean and the variance of the whole batches' means, in cycles (variance with n - 1).
 struct BatchSpread {
     std::size_t batches;

@@ -90,10 +90,8 @@ std::uint32_t statistics_add_records(StatisticsTable& table, std::uint32_t curre
                                      std::size_t count) {
     std::size_t i = 0;
     while (i < count) {
-        // A stretch of records of one state.
+        // A stretch of records of one state: taken until the state changes.
         const std::uint32_t state = values[2 * i];
-        std::size_t end = i + 1;
-        while (end < count && values[2 * end] == state) ++end;
         StateStatistics* row = table.last_row;
         if (state != table.last_state || row == nullptr) {
             row = &statistics_find_or_add(table, state);
@@ -108,16 +106,18 @@ std::uint32_t statistics_add_records(StatisticsTable& table, std::uint32_t curre
         std::uint32_t min = row->min, max = row->max;
         std::uint64_t max_call = row->max_call, sum = 0;
         LoadHistogram& histogram = row->histogram;
-        for (std::size_t k = i; k < end; ++k) {
-            const std::uint32_t cycles = values[2 * k + 1];
+        std::size_t end = i;
+        do {
+            const std::uint32_t cycles = values[2 * end + 1];
             sum += cycles;  // fewer than 2^32 calls in one stretch: no overflow
             min = cycles < min ? cycles : min;
             if (cycles > max) {
                 max = cycles;
-                max_call = first_call + (k - i);
+                max_call = first_call + (end - i);
             }
             histogram_add(histogram, cycles);
-        }
+            ++end;
+        } while (end < count && values[2 * end] == state);
         const std::size_t n = end - i;
         row->min = min;
         row->max = max;
@@ -125,8 +125,8 @@ std::uint32_t statistics_add_records(StatisticsTable& table, std::uint32_t curre
         row->sum += sum;
         row->calls += n;
         table.all.calls += n;
-        batch_means_add_records(row->batches, values + 2 * i, n);
-        batch_means_add_records(table.all.batches, values + 2 * i, n);
+        batch_means_add_summed(row->batches, values + 2 * i, n, sum);
+        batch_means_add_summed(table.all.batches, values + 2 * i, n, sum);
         current_state = state;
         i = end;
     }
@@ -170,6 +170,12 @@ double exact_quotient(unsigned __int128 numerator, std::uint64_t denominator) {
     return value;
 }
 
+double state_mean_load(const StateStatistics& row) {
+    return row.calls == 0 ? 0.0 : exact_quotient(row.sum * exact_mips_integer(1), row.calls);
+}
+
+double state_peak_load(const StateStatistics& row) { return row.calls == 0 ? 0.0 : exact_mips(row.max); }
+
 StateFigures state_figures(const StateStatistics& row) {
     StateFigures figures{};
     figures.calls = row.calls;
@@ -178,7 +184,7 @@ StateFigures state_figures(const StateStatistics& row) {
     figures.min = load_of(row.min);
     figures.max = load_of(row.max);
     figures.max_call = row.max_call;
-    figures.mean = exact_quotient(row.sum * exact_mips_integer(1), row.calls);
+    figures.mean = state_mean_load(row);
     const auto percentile = [&](std::uint32_t per_100000) {
         return load_of(histogram_percentile(row.histogram, row.calls, per_100000, row.min, row.max));
     };

@@ -117,6 +117,11 @@ struct StateFigures {
 
 StateFigures state_figures(const StateStatistics& row);
 
+// A row's mean load (exact, rounded once) and highest load, without the percentiles; 0 without
+// calls. What both programs' comparison tables show.
+double state_mean_load(const StateStatistics& row);
+double state_peak_load(const StateStatistics& row);
+
 // numerator / denominator (denominator > 0) rounded once to the nearest double, ties to even.
 //   (1, 3) -> 0.333...33 (the double nearest 1/3)   (10, 4) -> 2.5
 double exact_quotient(unsigned __int128 numerator, std::uint64_t denominator);

@@ -56,7 +56,7 @@ bool replay_fill(ReplaySource& replay) {
 
 ByteSource replay_source(ReplaySource& replay) { return ByteSource{replay_read, &replay}; }
 
-void stats_input_start(StatsInput& input, Progress* progress, bool size_known) {
+void stats_input_start(StatsInput& input, Progress* progress, bool size_known, PipelineOptions options) {
     text_in_init(input.text, replay_source(input.replay));
     input.text.progress = progress;
     input.text.source_may_wait = !size_known;
@@ -65,7 +65,7 @@ void stats_input_start(StatsInput& input, Progress* progress, bool size_known) {
     input.stretch = RecordStretch{0, nullptr, 0};
     input.taken = 0;
     Pipeline& pipeline = input.pipeline;
-    input.more = pipeline_start(pipeline, input.reader) != PassOutcome::log_at_end && pipeline.has_first_record;
+    input.more = pipeline_start(pipeline, input.reader, options) != PassOutcome::log_at_end && pipeline.has_first_record;
     input.current_state = pipeline.current_state;
     if (pipeline.has_first_record) statistics_start(input.table, pipeline.current_state);
 }

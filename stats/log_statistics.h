@@ -50,7 +50,7 @@ struct StatsInput {
 // whose size is known (a regular file) is read ahead while its records are taken; any other (a
 // pipe, a terminal) only as its records are taken, so that a record is counted before a read that
 // may wait for the writer.
-void stats_input_start(StatsInput& input, Progress* progress, bool size_known);
+void stats_input_start(StatsInput& input, Progress* progress, bool size_known, PipelineOptions options = {});
 
 // Reads the log to its end. False on a read error.
 bool read_statistics(StatsInput& input);

@@ -155,7 +155,9 @@ ExitStatus run_stats(const StatsOptions& options, StatsFiles& files, TextOut& ou
     start_progress(files.progress, "cycalc-stats", sizes_known ? log_size + baseline_size : 0);
     stats_input_start(files.log, &files.progress, log_size > 0);
     if (paired) {
-        stats_input_start(files.baseline, &files.progress, baseline_size > 0);
+        // The baseline is parsed on this thread alone: two pipelines with helper threads at once
+        // hung now and then under wine (one run in eight), one with helpers never did.
+        stats_input_start(files.baseline, &files.progress, baseline_size > 0, PipelineOptions{1});
         read_paired_statistics(files.log, files.baseline, files.paired);
     } else {
         read_statistics(files.log);

@@ -19,7 +19,8 @@ constexpr const char* CHANGE_NAMES[] = {"mean", "p50", "p90", "p99", "p99.9", "m
 std::vector<std::string> figure_cells(const StateStatistics* row, bool human) {
     std::vector<std::string> cells;
     if (row == nullptr || row->calls == 0) {
-        cells.push_back(row == nullptr ? "0" : "0");
+        // No calls: none of the figures, but the runs of a state whose only record was the first.
+        cells.push_back("0");
         cells.push_back(row == nullptr ? "0" : std::to_string(row->runs));
         for (int i = 2; i < 10; ++i) cells.push_back(human ? "-" : "");
         return cells;
