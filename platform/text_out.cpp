@@ -80,4 +80,14 @@ bool text_out_flush(TextOut& out) {
     return !out.failed;
 }
 
+bool sink_write_all(ByteSink sink, const char* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const long put = sink.write(sink.context, bytes + done, size - done);
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
 }  // namespace cycalc

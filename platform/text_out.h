@@ -25,6 +25,9 @@ struct TextOut {
 
 void text_out_init(TextOut& out, ByteSink sink, bool unbuffered);
 
+// Writes all `size` bytes straight to the sink, going on after short writes; false when a write fails.
+bool sink_write_all(ByteSink sink, const char* bytes, std::size_t size);
+
 // Appends `size` bytes of text, each LF as CR LF.
 void text_out_write(TextOut& out, const char* text, std::size_t size);
 

@@ -59,16 +59,6 @@ struct PlotFiles {
     Progress progress;  // over the log and the baseline together
 };
 
-bool write_all(ByteSink sink, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const long put = sink.write(sink.context, text.data() + done, text.size() - done);
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // Reads the whole log into its plot data, then closes it. False on a read error.
 bool read_input(PlotInput& input, Progress& progress, const FileSystem& fs) {
     text_in_init(input.text, fs.file_source(input.file));
@@ -116,7 +106,7 @@ ExitStatus plot(PlotFiles& files, bool with_baseline, const char* svg_name, Text
     progress_end(files.progress);
     const std::string svg = with_baseline ? render_svg(files.log.data, files.log.name, &files.baseline.data, files.baseline.name)
                                           : render_svg(files.log.data, files.log.name);
-    const bool written = write_all(fs.file_sink(files.svg_file), svg);
+    const bool written = sink_write_all(fs.file_sink(files.svg_file), svg.data(), svg.size());
     const bool closed = fs.close_file(files.svg_file);
     if (!log_read) print_message(out, "Can not read input file ", files.log.name, "\n");
     if (!baseline_read) print_message(out, "Can not read input file ", files.baseline.name, "\n");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <bit>
 #include <cstdint>
 #include <memory>
 
@@ -36,7 +37,7 @@ struct LoadHistogram {
 //   2047 -> 1535   2048 -> 1536 (2^11: 4 wide)   4294967295 -> 12287
 inline std::uint32_t histogram_bucket(std::uint32_t cycles) {
     if (cycles < 1024) return cycles;
-    const unsigned exponent = 31u - static_cast<unsigned>(__builtin_clz(cycles));
+    const auto exponent = static_cast<unsigned>(std::bit_width(cycles)) - 1u;
     const std::uint32_t within = (cycles >> (exponent - 9)) - HISTOGRAM_PIECE_BUCKETS;
     return (exponent - 8) * HISTOGRAM_PIECE_BUCKETS + within;
 }

@@ -52,16 +52,6 @@ struct StatsFiles {
     PairedResult paired;
 };
 
-bool write_all(ByteSink sink, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const long put = sink.write(sink.context, text.data() + done, text.size() - done);
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // Opens an input and reads its front (to tell a summary from a log). Prints the message itself.
 bool open_input(StatsInput& input, const std::string& argument, TextOut& out, const FileSystem& fs) {
     input.argument = parse_log_argument(argument);
@@ -197,7 +187,7 @@ ExitStatus run_stats(const StatsOptions& options, StatsFiles& files, TextOut& ou
     const std::string failed = failed_gate_lines(report);
     if (failed.empty()) return ExitStatus::ok;
     static PlatformFile error = standard_error();
-    write_all(file_sink(error), failed);
+    sink_write_all(file_sink(error), failed.data(), failed.size());
     return ExitStatus::gate_failed;
 }
 

@@ -348,16 +348,6 @@ void append_gates(std::string& out, const std::vector<GateOutcome>& gates) {
     out += gates.empty() ? "]" : "\n  ]";
 }
 
-bool write_all(ByteSink sink, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const long put = sink.write(sink.context, text.data() + done, text.size() - done);
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // With a sink, the text written so far goes out after every row once it holds 64 KiB, so that a
 // summary of many states never lies in memory whole; `written` turns false on a failed write.
 std::string render_json(const StatsReport& report, bool saved, const ByteSink* sink = nullptr, bool* written = nullptr) {
@@ -375,7 +365,7 @@ std::string render_json(const StatsReport& report, bool saved, const ByteSink* s
         out += i > 0 ? ",\n    " : "\n    ";
         append_row(out, report.rows[i], false, with_baseline, saved);
         if (sink != nullptr && out.size() >= (std::size_t{1} << 16)) {
-            if (!write_all(*sink, out)) *written = false;
+            if (!sink_write_all(*sink, out.data(), out.size())) *written = false;
             out.clear();
         }
     }
@@ -434,7 +424,7 @@ bool write_summary(const StatisticsTable& log, const std::string& log_name, Byte
     StatsReport report{log_name, &log, "", nullptr, nullptr, stats_rows(log, nullptr), {}};
     bool written = true;
     const std::string rest = render_json(report, true, &sink, &written);
-    return write_all(sink, rest) && written;
+    return sink_write_all(sink, rest.data(), rest.size()) && written;
 }
 
 std::string failed_gate_lines(const StatsReport& report) {
