@@ -146,7 +146,8 @@ def main():
     # file and without one, with every kernel set the processor can run (the plain set holds the
     # SSE2 blocks where the build has them).
     kernels = ["plain"]
-    if {"avx512_vbmi", "avx512_vbmi2", "avx512dq"} <= set(cpuinfo("flags").split()):
+    flags = set(cpuinfo("flags").replace("_", "").split())  # the kernel writes avx512vbmi but avx512_vbmi2
+    if {"avx512vbmi", "avx512vbmi2", "avx512dq"} <= flags:
         kernels.append("avx512")
     for name, path, suffix in logs:
         for with_detail in (True, False):
