@@ -22,9 +22,8 @@ struct LogReader {
     // Read the log in blocks parsed by the pipeline (the same values as the line reads, faster);
     // false: every line through the line reads.
     bool plain_lines_fast;
-    char line[VALUE_READ_LIMIT + 1];  // the value line being read (the low line in long mode)
-    // The high line followed by the low line: two whole value lines, so it never needs cutting.
-    char value_text[2 * VALUE_READ_LIMIT];
+    char line[VALUE_READ_LIMIT + 1];    // the value line being read (the low line in long mode)
+    char value_text[VALUE_READ_LIMIT];  // long mode's high line
 };
 
 void log_reader_init(LogReader& reader, TextIn& log, ScanFormat scan_format, bool long_mode);

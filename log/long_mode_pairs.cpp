@@ -16,10 +16,6 @@ std::uint32_t plain_pair(std::uint32_t low, std::uint32_t high) { return (high &
 
 }  // namespace
 
-std::uint32_t pair_lines(const char* low, std::size_t low_length, const char* high, std::size_t high_length) {
-    return convert_joined_lines(low, low_length, high, high_length);
-}
-
 std::size_t pair_block_halves(const char* block, std::uint32_t* halves, const std::uint32_t* starts, std::size_t count,
                               PendingLowLine& pending) {
     std::size_t values = 0;
@@ -33,7 +29,7 @@ std::size_t pair_block_halves(const char* block, std::uint32_t* halves, const st
             halves[values++] = plain_pair(pending.half, halves[0]);
         } else {
             read_block_value_line(block, starts[0], high, high_length);
-            halves[values++] = pair_lines(pending.line, pending.length, high, high_length);
+            halves[values++] = convert_joined_lines(pending.line, pending.length, high, high_length);
         }
         pending.present = false;
         i = 1;
@@ -47,7 +43,7 @@ std::size_t pair_block_halves(const char* block, std::uint32_t* halves, const st
         } else {
             read_block_value_line(block, starts[i], low, low_length);
             read_block_value_line(block, starts[i + 1], high, high_length);
-            halves[values++] = pair_lines(low, low_length, high, high_length);
+            halves[values++] = convert_joined_lines(low, low_length, high, high_length);
         }
     }
     if (i < count) {

@@ -18,9 +18,6 @@ struct PendingLowLine {
     std::size_t length;
 };
 
-// The value of a low line and a high line given as their texts, as read.
-std::uint32_t pair_lines(const char* low, std::size_t low_length, const char* high, std::size_t high_length);
-
 // Pairs the `count` halves of a parsed block (`starts` where each line starts in `block`) into
 // values, written over the halves from the front; returns the count of values. A low line pending
 // from the block before pairs with the first half; an unpaired last half becomes the pending one.

@@ -307,7 +307,7 @@ bool read_line_value(PipelineWork& work, std::uint32_t& value) {
     }
     // The low line is dropped when the high line's read fails.
     work.pending_low.present = false;
-    value = pair_lines(work.pending_low.line, work.pending_low.length, line, static_cast<std::size_t>(count));
+    value = convert_joined_lines(work.pending_low.line, work.pending_low.length, line, static_cast<std::size_t>(count));
     return true;
 }
 
