@@ -31,17 +31,17 @@ ByteSource replay_source(ReplaySource& replay);
 
 // One log read for its statistics.
 struct StatsInput {
-    LogArgument argument;
-    std::string name;  // the file-name part
-    PlatformFile file;
-    ReplaySource replay;
+    // Ordered largest alignment first, so the struct carries little padding.
     TextIn text;
-    LogReader reader;
-    Pipeline pipeline;
     StatisticsTable table;
-    // The stretch being taken and how far.
-    RecordStretch stretch;
-    std::size_t taken;
+    PlatformFile file;
+    std::size_t taken;  // how far the stretch below has been taken
+    LogArgument argument;
+    RecordStretch stretch;  // the stretch being taken
+    std::string name;       // the file-name part
+    Pipeline pipeline;
+    LogReader reader;
+    ReplaySource replay;
     std::uint32_t current_state;
     bool more;  // the pipeline may have records left
 };
