@@ -1,19 +1,17 @@
-// The column envelope of the plot.
+// The column envelope of the plot: merging columns, and a column's loads.
 #include "plot/envelope.h"
+
+#include "report/mips.h"
 
 namespace cycalc {
 
 namespace {
 
-Column merged(const Column& a, const Column& b) {
-    Column m = a;
-    if (b.min_load < m.min_load) m.min_load = b.min_load;
-    if (b.max_load > m.max_load) m.max_load = b.max_load;
-    m.load_sum += b.load_sum;
-    m.calls += b.calls;
-    m.mixed = a.mixed || b.mixed || a.state != b.state;
-    m.run_starts = a.run_starts || b.run_starts;
-    return m;
+LaneColumn merged(const LaneColumn& a, const LaneColumn& b) {
+    if (a.calls == 0) return b;
+    if (b.calls == 0) return a;
+    return LaneColumn{a.cycles_sum + b.cycles_sum, a.calls + b.calls, a.min_cycles < b.min_cycles ? a.min_cycles : b.min_cycles,
+                      a.max_cycles > b.max_cycles ? a.max_cycles : b.max_cycles};
 }
 
 }  // namespace
@@ -22,31 +20,37 @@ void envelope_init(Envelope& envelope) {
     envelope.calls = 0;
     envelope.shift = 0;
     envelope.used = 0;
+    for (bool& used : envelope.lane_used) used = false;
 }
 
-void envelope_add(Envelope& envelope, std::uint32_t state, double load, bool starts_run) {
-    std::uint64_t index = envelope.calls >> envelope.shift;
-    if (index == PLOT_COLUMNS) {
-        // Out of columns: pairs become one, and each column takes twice the calls from now on.
-        for (std::size_t k = 0; k < PLOT_COLUMNS / 2; ++k) {
-            envelope.columns[k] = merged(envelope.columns[2 * k], envelope.columns[2 * k + 1]);
-        }
-        envelope.used = PLOT_COLUMNS / 2;
-        ++envelope.shift;
-        index = envelope.calls >> envelope.shift;
+void envelope_merge_pairs(Envelope& envelope) {
+    for (std::size_t k = 0; k < PLOT_COLUMNS / 2; ++k) {
+        envelope.first_state[k] = envelope.first_state[2 * k];
+        envelope.run_starts[k] = envelope.run_starts[2 * k] || envelope.run_starts[2 * k + 1];
     }
-    ++envelope.calls;
-    if (index == envelope.used) {
-        envelope.columns[envelope.used++] = Column{load, load, load, 1, state, false, starts_run};
-        return;
+    for (std::size_t lane = 0; lane < PLOT_LANES; ++lane) {
+        if (!envelope.lane_used[lane]) continue;
+        LaneColumn* columns = envelope.lanes[lane].columns;
+        for (std::size_t k = 0; k < PLOT_COLUMNS / 2; ++k) columns[k] = merged(columns[2 * k], columns[2 * k + 1]);
+        for (std::size_t k = PLOT_COLUMNS / 2; k < PLOT_COLUMNS; ++k) columns[k] = LaneColumn{0, 0, 0, 0};
     }
-    Column& column = envelope.columns[index];
-    if (load < column.min_load) column.min_load = load;
-    if (load > column.max_load) column.max_load = load;
-    column.load_sum += load;
-    ++column.calls;
-    column.mixed = column.mixed || state != column.state;
-    column.run_starts = column.run_starts || starts_run;
+    envelope.used = PLOT_COLUMNS / 2;
+    ++envelope.shift;
+}
+
+Column lane_column(const LaneColumn& column) {
+    return Column{
+        exact_mips(column.min_cycles), exact_mips(column.max_cycles),
+        static_cast<double>(column.cycles_sum) / static_cast<double>(column.calls) * static_cast<double>(CALLS_PER_SECOND),
+        column.calls};
+}
+
+Column envelope_column(const Envelope& envelope, std::size_t index) {
+    LaneColumn all{0, 0, 0, 0};
+    for (std::size_t lane = 0; lane < PLOT_LANES; ++lane) {
+        if (envelope.lane_used[lane]) all = merged(all, envelope.lanes[lane].columns[index]);
+    }
+    return lane_column(all);
 }
 
 }  // namespace cycalc

@@ -1,7 +1,8 @@
-// The plot's picture of a log of any size in fixed memory: at most PLOT_COLUMNS columns, each with
-// the minimum, maximum and mean load of its calls. Columns start at one call each; when they run out,
-// neighbours merge in pairs and every column takes twice as many calls, so no call count is needed
-// in advance and a single spike always survives as some column's maximum.
+// The plot's picture of a log of any size in fixed memory: at most PLOT_COLUMNS columns over the
+// calls and, in each column, per lane (one state, or the states past the first PLOT_STATES
+// together) the least, the most and the sum of its calls' cycles. Columns start at one call each;
+// when they run out, neighbours merge in pairs and every column takes twice as many calls, so no
+// call count is needed in advance and a single spike always survives as some column's maximum.
 #pragma once
 
 #include <cstddef>
@@ -9,28 +10,81 @@
 
 namespace cycalc {
 
-inline constexpr std::size_t PLOT_COLUMNS = 1600;
+inline constexpr std::size_t PLOT_COLUMNS = 1024;
+inline constexpr std::size_t PLOT_STATES = 16;
+// A lane per state with a row of its own, and the last for the others together.
+inline constexpr std::size_t PLOT_LANES = PLOT_STATES + 1;
+inline constexpr std::size_t OTHERS_LANE = PLOT_STATES;
 
-struct Column {
-    double min_load;
-    double max_load;
-    double load_sum;
-    std::uint64_t calls;
-    std::uint32_t state;  // the state of the column's first call
-    bool mixed;           // calls of more than one state
-    bool run_starts;      // a run starts at one of its calls
+struct LaneColumn {
+    std::uint64_t cycles_sum;
+    std::uint64_t calls;  // 0: the column holds no call of the lane
+    std::uint32_t min_cycles;
+    std::uint32_t max_cycles;
+};
+
+struct Lane {
+    LaneColumn columns[PLOT_COLUMNS];
 };
 
 struct Envelope {
-    std::uint64_t calls;  // calls added so far
-    unsigned shift;       // each column holds 2^shift calls (the last one fewer)
-    std::size_t used;     // columns in use
-    Column columns[PLOT_COLUMNS];
+    std::uint64_t calls;                      // calls added so far
+    unsigned shift;                           // each column holds 2^shift calls (the last one fewer)
+    std::size_t used;                         // columns in use
+    std::uint32_t first_state[PLOT_COLUMNS];  // the state of each column's first call: its colour
+    bool run_starts[PLOT_COLUMNS];            // a run starts at one of the column's calls
+    bool lane_used[PLOT_LANES];               // a lane's columns are valid once it has had a call
+    Lane lanes[PLOT_LANES];
+};
+
+// A column of all lanes together, as loads (cycles x 400).
+struct Column {
+    double min_load;
+    double max_load;
+    double mean_load;
+    std::uint64_t calls;
 };
 
 void envelope_init(Envelope& envelope);
 
-// Adds the next call of the log.
-void envelope_add(Envelope& envelope, std::uint32_t state, double load, bool starts_run);
+// Out of columns: pairs become one, and each column takes twice the calls from now on.
+void envelope_merge_pairs(Envelope& envelope);
+
+// Adds the next call of the log, of `state` in `lane`.
+inline void envelope_add(Envelope& envelope, std::size_t lane, std::uint32_t state, std::uint32_t cycles, bool starts_run) {
+    std::uint64_t index = envelope.calls >> envelope.shift;
+    if (index == PLOT_COLUMNS) {
+        envelope_merge_pairs(envelope);
+        index = envelope.calls >> envelope.shift;
+    }
+    ++envelope.calls;
+    if (index == envelope.used) {
+        envelope.first_state[index] = state;
+        envelope.run_starts[index] = starts_run;
+        ++envelope.used;
+    } else {
+        envelope.run_starts[index] = envelope.run_starts[index] || starts_run;
+    }
+    if (!envelope.lane_used[lane]) {
+        // A lane's memory is cleared at its first call, so that lanes never used cost nothing.
+        for (LaneColumn& column : envelope.lanes[lane].columns) column = LaneColumn{0, 0, 0, 0};
+        envelope.lane_used[lane] = true;
+    }
+    LaneColumn& column = envelope.lanes[lane].columns[index];
+    if (column.calls == 0) {
+        column = LaneColumn{cycles, 1, cycles, cycles};
+        return;
+    }
+    column.cycles_sum += cycles;
+    ++column.calls;
+    if (cycles < column.min_cycles) column.min_cycles = cycles;
+    if (cycles > column.max_cycles) column.max_cycles = cycles;
+}
+
+// Column `index` (below `used`) of every lane together.
+Column envelope_column(const Envelope& envelope, std::size_t index);
+
+// The loads of one lane's column (calls > 0).
+Column lane_column(const LaneColumn& column);
 
 }  // namespace cycalc

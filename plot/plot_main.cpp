@@ -2,10 +2,12 @@
 // reads it (same argument, suffixes, reader and record walk); cycalc itself is not changed.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "log/log_reader.h"
 #include "plot/comparison.h"
 #include "plot/plot_data.h"
+#include "plot/plot_options.h"
 #include "plot/svg_plot.h"
 #include "setup/command_line.h"
 #include "setup/exit_status.h"
@@ -22,10 +24,11 @@ constexpr const char* PLOT_USAGE =
     "cycalc-plot: draws the load of every call in a cycalc log as one SVG file\n"
     "(cycles x 400 calls per second, each run in its state's colour), and with a\n"
     "baseline log compares the two state by state.\n"
-    "\nUsage : cycalc-plot infile[,d][,l] out.svg [baseline[,d][,l]]\n"
+    "\nUsage : cycalc-plot [--max-peak [STATE=]LOAD]... infile[,d][,l] out.svg [baseline[,d][,l]]\n"
     "where:\n"
     "  ,d option specifies data in 'infile' to be in ascii decimal format\n"
     "  ,l option specifies data in 'infile' to be 32-bit long\n"
+    "  --max-peak draws a budget line (for one state with STATE=) and marks the calls above it\n"
     "\n";
 
 struct PlotVisitor {
@@ -60,13 +63,13 @@ struct PlotFiles {
 };
 
 // Reads the whole log into its plot data, then closes it. False on a read error.
-bool read_input(PlotInput& input, Progress& progress, const FileSystem& fs) {
+bool read_input(PlotInput& input, Progress& progress, const FileSystem& fs, const std::vector<PeakGate>& budgets) {
     text_in_init(input.text, fs.file_source(input.file));
     input.text.progress = &progress;
     // Only a regular file has a size; its reads never wait for a writer, so blocks may be read ahead.
     input.text.source_may_wait = fs.file_size(input.file) == 0;
     log_reader_init(input.reader, input.text, input.argument.scan_format, input.argument.long_mode);
-    plot_data_init(input.data);
+    plot_data_init(input.data, budgets);
     PlotVisitor visitor{input.data};
     walk_log_records(input.reader, visitor);
     fs.close_file(input.file);
@@ -95,14 +98,15 @@ bool open_files(PlotFiles& files, bool with_baseline, const char* svg_name, Text
     return true;
 }
 
-ExitStatus plot(PlotFiles& files, bool with_baseline, const char* svg_name, TextOut& out, const FileSystem& fs) {
+ExitStatus plot(PlotFiles& files, bool with_baseline, const char* svg_name, const std::vector<PeakGate>& budgets, TextOut& out,
+                const FileSystem& fs) {
     if (!open_files(files, with_baseline, svg_name, out, fs)) return ExitStatus::failure;
     const std::uint64_t log_size = fs.file_size(files.log.file);
     const std::uint64_t baseline_size = with_baseline ? fs.file_size(files.baseline.file) : 0;
     const bool sizes_known = log_size > 0 && (!with_baseline || baseline_size > 0);
     start_progress(files.progress, "cycalc-plot", sizes_known ? log_size + baseline_size : 0);
-    const bool log_read = read_input(files.log, files.progress, fs);
-    const bool baseline_read = !with_baseline || read_input(files.baseline, files.progress, fs);
+    const bool log_read = read_input(files.log, files.progress, fs, budgets);
+    const bool baseline_read = !with_baseline || read_input(files.baseline, files.progress, fs, budgets);
     progress_end(files.progress);
     const std::string svg = with_baseline ? render_svg(files.log.data, files.log.name, &files.baseline.data, files.baseline.name)
                                           : render_svg(files.log.data, files.log.name);
@@ -126,19 +130,22 @@ ExitStatus plot(PlotFiles& files, bool with_baseline, const char* svg_name, Text
 
 int program_main(int argc, const char* const* argv, TextOut& out, const FileSystem& fs) {
     return run_program(out, [&] {
-        if (argc <= 2) {
+        PlotOptions options;
+        const std::string problem = parse_plot_options(argc - 1, argv + 1, options);
+        if (!problem.empty()) print(out, problem + "\n");
+        if (!problem.empty() || options.files.size() < 2) {
             print(out, PLOT_USAGE);
             return ExitStatus::failure;
         }
         const auto files = std::make_unique<PlotFiles>();
-        files->log.argument = parse_log_argument(argv[1]);
+        files->log.argument = parse_log_argument(options.files[0].c_str());
         files->log.name = std::string(files->log.argument.file_name);
-        const bool with_baseline = argc > 3;
+        const bool with_baseline = options.files.size() > 2;
         if (with_baseline) {
-            files->baseline.argument = parse_log_argument(argv[3]);
+            files->baseline.argument = parse_log_argument(options.files[2].c_str());
             files->baseline.name = std::string(files->baseline.argument.file_name);
         }
-        return plot(*files, with_baseline, argv[2], out, fs);
+        return plot(*files, with_baseline, options.files[1].c_str(), options.budgets, out, fs);
     });
 }
 

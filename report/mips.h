@@ -25,4 +25,16 @@ inline float exact_mips_float(std::uint32_t cycles) {
     return static_cast<float>(static_cast<std::int64_t>(exact_mips_integer(cycles)));
 }
 
+// The most cycles whose load stays within `limit` (not negative): a call is above a budget when its
+// cycles exceed this, compared as integers on the hot path.
+//   80000.0 -> 200   80399.9 -> 200   79999.9 -> 199   0.0 -> 0   1e300 -> 4294967295
+inline std::uint32_t most_cycles_within(double limit) {
+    if (limit >= exact_mips(UINT32_MAX)) return UINT32_MAX;
+    // The quotient is within one of the answer; the exact loads settle it.
+    auto cycles = static_cast<std::uint32_t>(limit / static_cast<double>(CALLS_PER_SECOND));
+    while (cycles < UINT32_MAX && exact_mips(cycles + 1) <= limit) ++cycles;
+    while (cycles > 0 && exact_mips(cycles) > limit) --cycles;
+    return cycles;
+}
+
 }  // namespace cycalc

@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "setup/command_line.h"
+#include "setup/peak_gates.h"
 
 namespace cycalc {
 
 enum class StatsFormat { text, tsv, csv, markdown, json };
 
 enum class Figure { mean, p50, p90, p99, p999, max };
-
-// --max-peak [STATE=]LOAD: no state means every call of the log.
-struct PeakGate {
-    bool has_state;
-    std::uint32_t state;
-    double limit;
-};
 
 // --max-increase FIGURE=PCT
 struct IncreaseGate {
@@ -45,13 +39,6 @@ struct StatsOptions {
 //   {"--colour", "run.log"}           -> "Unknown option --colour"
 //   {}                                -> "No log given"
 std::string parse_stats_options(int count, const char* const* arguments, StatsOptions& options);
-
-// A load or a percent as written on the command line: a decimal number with an optional fraction
-// and exponent ("1.2e8", "150000000", "5"), finite and not negative. False for anything else.
-bool parse_limit(const std::string& text, double& value);
-
-// A state ID as the report writes it: 1 to 8 hexadecimal digits ("0002", "1651", "ffffffff").
-bool parse_state_id(const std::string& text, std::uint32_t& state);
 
 // A figure's name: "mean", "p50", "p90", "p99", "p99.9", "max".
 bool parse_figure(const std::string& text, Figure& figure);

@@ -114,9 +114,69 @@ def main():
     root = ET.parse(os.path.join(work, "many.svg")).getroot()
     entries = classes(root, "legend-entry")
     expect("sixteen states and the others", len(entries) == 17, len(entries))
-    others = ["".join(t.text or "" for t in entries[-1].iter(SVG + "text"))]
-    # States 1 to 16 fill the table (state 0 only names the first run); 17, 18 and 19 are the others.
-    expect("others row", others == ["others3" + "%.2e" % (1900 * 400.0) + "%.2e" % (2000 * 400.0)], others)
+    cells = [t.text or "" for t in entries[-1].iter(SVG + "text")]
+    # States 1 to 16 fill the table (state 0 only names the first run); 17, 18 and 19 are the others,
+    # a call of 1800, 1900 and 2000 cycles each. The percentiles come from the histogram (0.1 %).
+    expect("others row", cells[:4] == ["others", "3", "3", "%.2e" % (1900 * 400.0)] and cells[7] == "%.2e" % (2000 * 400.0),
+           cells)
+    for cell, exact in zip(cells[4:7], (1900 * 400.0, 2000 * 400.0, 2000 * 400.0)):
+        expect("others percentile", abs(float(cell) - exact) <= exact * 0.002, cells)
+
+    # Three states in 150 runs of two calls: too short for one plot, so a lane per state, each
+    # titled with its own calls, runs, mean and peak, each with its distribution beside it.
+    states = [1, 2, 3]
+    interleaved = [1, 0]
+    for turn in range(150):
+        for k in range(2):
+            interleaved += [states[turn % 3], 1000 * states[turn % 3] + (turn * 7 + k * 13) % 97]
+    interleaved[2 * 2 * 100 + 1] = 90000  # a spike in state 1's lane
+    write("lanes.log", b"".join(b"%x\n" % v for v in interleaved))
+    result = run("lanes.log", "lanes.svg")
+    root = ET.parse(os.path.join(work, "lanes.svg")).getroot()
+    layout = classes(root, "layout")[0].text
+    expect("lanes chosen and said", layout.startswith("a lane per state: 150 runs"), layout)
+    expect("a lane per state", len(classes(root, "lane")) == 3)
+    expect("a curve per state", len(classes(root, "curve")) == 3)
+    titles = ["".join(title.itertext()).strip() for title in classes(root, "lane-title")]
+    pairs = [(interleaved[i], interleaved[i + 1]) for i in range(2, len(interleaved), 2)]
+    for state, title in zip(states, titles):
+        cycles = [c for s_, c in pairs if s_ == state]
+        peak_call = 1 + [c if s_ == state else -1 for s_, c in pairs].index(max(cycles))
+        want = "state %04x: %d calls in 50 runs, mean %.2e" % (state, len(cycles), sum(cycles) * 400.0 / len(cycles))
+        expect("lane title " + str(state), title.startswith(want) and title.find(", peak %.2e at call %d" % (max(cycles) * 400.0, peak_call)) > 0,
+               title + " / " + want)
+    expect("spike cuts its lane's axis", "axis cut at" in titles[0] and len(classes(root, "cut")) >= 1, titles[0])
+
+    # Budgets: one for every state and a lower one for state 2. Each lane draws its line (and its
+    # distribution the same), counts the calls above it, and the status stays 0.
+    result = run("--max-peak", "1.2e6", "lanes.log", "--max-peak=0002=8.2e5", "budget.svg")
+    expect("budget: status 0 though exceeded", result.returncode == 0, result.stdout)
+    root = ET.parse(os.path.join(work, "budget.svg")).getroot()
+    expect("budget lines", len(classes(root, "budget")) == 6, len(classes(root, "budget")))
+    labels = [e.text for e in classes(root, "budget-label")]
+    expect("budget labels", labels == ["budget 1.20e+06", "budget 8.20e+05", "budget 1.20e+06"], labels)
+    titles = ["".join(title.itertext()).strip() for title in classes(root, "lane-title")]
+    for state, title, budget in zip(states, titles, (1.2e6, 8.2e5, 1.2e6)):
+        above = sum(1 for s_, c in pairs if s_ == state and c * 400.0 > budget)
+        expect("calls above budget " + str(state), title.endswith("%d above the budget" % above) or
+               ("%d above the budget;" % above) in title, title)
+    expect("columns above marked", len(classes(root, "above-budget")) > 0)
+    legend = [[t.text for t in e.iter(SVG + "text")] for e in classes(root, "legend-entry")]
+    expect("legend counts above", [row[-1] for row in legend] ==
+           [str(sum(1 for s_, c in pairs if s_ == st and c * 400.0 > b)) for st, b in zip(states, (1.2e6, 8.2e5, 1.2e6))], legend)
+    # The single plot draws every different budget once, in the plot and its distribution.
+    result = run("--max-peak", "4e6", "runs.log", "single.svg")
+    root = ET.parse(os.path.join(work, "single.svg")).getroot()
+    expect("single plot budget", len(classes(root, "budget")) == 2 and len(classes(root, "lane")) == 0 and
+           len(classes(root, "above-budget")) == 1, result.stdout)
+    for arguments, message in ((["--max-peak", "lots", "runs.log", "x.svg"], b"Bad budget --max-peak lots (LOAD or STATE=LOAD)"),
+                               (["runs.log", "x.svg", "--colour"], b"Unknown option --colour"),
+                               (["runs.log", "x.svg", "--max-peak"], b"Option --max-peak needs a value")):
+        result = run(*arguments)
+        expect("option error " + message.decode(), result.returncode == 1 and result.stdout.startswith(message + b"\r\n") and
+               b"Usage : cycalc-plot" in result.stdout, result.stdout)
+    result = run("--", "runs.log", "dashed.svg")
+    expect("-- ends the options", result.returncode == 0 and os.path.exists(os.path.join(work, "dashed.svg")), result.stdout)
 
     write("empty.log", b"")
     result = run("empty.log", "empty.svg")
@@ -171,7 +231,7 @@ def main():
            result.stdout == b"Output file baseline.dec is the input file\r\n", result.stdout)
 
     result = run()
-    expect("usage", result.returncode == 1 and b"Usage : cycalc-plot infile[,d][,l] out.svg [baseline[,d][,l]]\r\n" in result.stdout)
+    expect("usage", result.returncode == 1 and b"Usage : cycalc-plot [--max-peak [STATE=]LOAD]... infile[,d][,l] out.svg [baseline[,d][,l]]\r\n" in result.stdout)
     result = run("missing.log,d", "x.svg")
     expect("missing log", result.returncode == 1 and result.stdout == b"Can not open input file missing.log\r\n",
            result.stdout)
@@ -182,18 +242,19 @@ def main():
     expect("svg is the log", result.returncode == 1 and
            result.stdout == b"Output file runs.log is the input file\r\n", result.stdout)
 
-    # The committed picture of the example log.
+    # The committed pictures: the example log, the interleaved one with a budget, and the changed
+    # example log against its baseline.
     os.mkdir(os.path.join(work, "examples"))
-    shutil.copy(os.path.join(source, "examples", "example.log"), os.path.join(work, "examples"))
-    result = run("examples/example.log", "example.svg")
-    with open(os.path.join(work, "example.svg"), "rb") as f, open(os.path.join(source, "examples", "example.svg"), "rb") as g:
-        expect("example SVG unchanged", f.read() == g.read())
-    # The committed comparison picture: the changed example log against its baseline.
-    for name in ("changed.log", "baseline.log"):
+    for name in ("example.log", "interleaved.log", "changed.log", "baseline.log"):
         shutil.copy(os.path.join(source, "examples", name), os.path.join(work, "examples"))
-    result = run("examples/changed.log", "compare.svg", "examples/baseline.log")
-    with open(os.path.join(work, "compare.svg"), "rb") as f, open(os.path.join(source, "examples", "compare.svg"), "rb") as g:
-        expect("comparison SVG unchanged", result.returncode == 0 and f.read() == g.read())
+    for arguments, picture in ((["examples/example.log"], "example.svg"),
+                               (["--max-peak", "0004=4.8e7", "examples/interleaved.log"], "interleaved.svg"),
+                               (["examples/changed.log", "compare.svg", "examples/baseline.log"], "compare.svg")):
+        if picture != "compare.svg":
+            arguments = arguments + [picture]
+        result = run(*arguments)
+        with open(os.path.join(work, picture), "rb") as f, open(os.path.join(source, "examples", picture), "rb") as g:
+            expect(picture + " unchanged", result.returncode == 0 and f.read() == g.read())
 
     shutil.rmtree(work, ignore_errors=True)
     for failure in failures:

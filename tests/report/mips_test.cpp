@@ -2,6 +2,7 @@
 // rounded once, whichever way it is computed.
 #include "report/mips.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -32,6 +33,32 @@ TEST(ExactMipsFloat, RoundsTheExactProductOnce) {
     for (int i = 0; i < 1000000; ++i) check(static_cast<std::uint32_t>(random()));
     check(0xffffffffu);
     EXPECT_EQ(exact_mips_float(16777217), 6710886912.0f);
+}
+
+// A budget in cycles: the worked cases, and around random loads the cycles just within and just past.
+TEST(MostCyclesWithin, IsTheLastCountWithinTheBudget) {
+    const struct {
+        double limit;
+        std::uint32_t cycles;
+    } cases[] = {{80000.0, 200},
+                 {80399.9, 200},
+                 {79999.9, 199},
+                 {0.0, 0},
+                 {399.0, 0},
+                 {400.0, 1},
+                 {1e300, 0xffffffffu},
+                 {1717986918000.0, 0xffffffffu},
+                 {1717986917999.0, 0xfffffffeu},
+                 {1.2e8, 300000},
+                 {1.2e8 + 399, 300000}};
+    for (const auto& c : cases) EXPECT_EQ(most_cycles_within(c.limit), c.cycles) << c.limit;
+    std::mt19937 random(7);
+    for (int i = 0; i < 100000; ++i) {
+        const double limit = std::ldexp(static_cast<double>(random()), static_cast<int>(random() % 10));
+        const std::uint32_t cycles = most_cycles_within(limit);
+        ASSERT_LE(exact_mips(cycles), limit) << limit;
+        if (cycles < 0xffffffffu) ASSERT_GT(exact_mips(cycles + 1), limit) << limit;
+    }
 }
 
 }  // namespace

@@ -70,19 +70,7 @@ TEST(StatsOptions, GoodCommandLines) {
     EXPECT_TRUE(help.help);
 }
 
-TEST(StatsOptions, StateIdsAndFigures) {
-    const struct {
-        const char* text;
-        bool good;
-        std::uint32_t state;
-    } cases[] = {{"0002", true, 2},      {"1651", true, 0x1651}, {"ffffffff", true, 0xffffffffu},
-                 {"FFFF", true, 0xffff}, {"", false, 0},         {"100000000", false, 0},
-                 {"0x10", false, 0},     {"12 ", false, 0}};
-    for (const auto& c : cases) {
-        std::uint32_t state = 0;
-        EXPECT_EQ(parse_state_id(c.text, state), c.good) << c.text;
-        if (c.good) EXPECT_EQ(state, c.state) << c.text;
-    }
+TEST(StatsOptions, Figures) {
     for (Figure figure : {Figure::mean, Figure::p50, Figure::p90, Figure::p99, Figure::p999, Figure::max}) {
         Figure back;
         ASSERT_TRUE(parse_figure(figure_name(figure), back));
