@@ -50,14 +50,20 @@ void envelope_init(Envelope& envelope);
 // Out of columns: pairs become one, and each column takes twice the calls from now on.
 void envelope_merge_pairs(Envelope& envelope);
 
-// Adds the next call of the log, of `state` in `lane`.
-inline void envelope_add(Envelope& envelope, std::size_t lane, std::uint32_t state, std::uint32_t cycles, bool starts_run) {
-    std::uint64_t index = envelope.calls >> envelope.shift;
-    if (index == PLOT_COLUMNS) {
-        envelope_merge_pairs(envelope);
-        index = envelope.calls >> envelope.shift;
-    }
-    ++envelope.calls;
+// Makes room for the next call (merging pairs when the columns are full) and returns how many
+// calls the column that takes it can still take: 1 to 2^shift.
+inline std::uint64_t envelope_room(Envelope& envelope) {
+    if ((envelope.calls >> envelope.shift) == PLOT_COLUMNS) envelope_merge_pairs(envelope);
+    const std::uint64_t end = ((envelope.calls >> envelope.shift) + 1) << envelope.shift;
+    return end - envelope.calls;
+}
+
+// Adds the next `calls` calls of the log (at most the room), all of `state` in `lane`: the sum,
+// the least and the most of their cycles; `starts_run` when a run starts at one of them.
+inline void envelope_add_calls(Envelope& envelope, std::size_t lane, std::uint32_t state, std::uint64_t calls,
+                               std::uint64_t cycles_sum, std::uint32_t min_cycles, std::uint32_t max_cycles, bool starts_run) {
+    const std::uint64_t index = envelope.calls >> envelope.shift;
+    envelope.calls += calls;
     if (index == envelope.used) {
         envelope.first_state[index] = state;
         envelope.run_starts[index] = starts_run;
@@ -72,13 +78,13 @@ inline void envelope_add(Envelope& envelope, std::size_t lane, std::uint32_t sta
     }
     LaneColumn& column = envelope.lanes[lane].columns[index];
     if (column.calls == 0) {
-        column = LaneColumn{cycles, 1, cycles, cycles};
+        column = LaneColumn{cycles_sum, calls, min_cycles, max_cycles};
         return;
     }
-    column.cycles_sum += cycles;
-    ++column.calls;
-    if (cycles < column.min_cycles) column.min_cycles = cycles;
-    if (cycles > column.max_cycles) column.max_cycles = cycles;
+    column.cycles_sum += cycles_sum;
+    column.calls += calls;
+    if (min_cycles < column.min_cycles) column.min_cycles = min_cycles;
+    if (max_cycles > column.max_cycles) column.max_cycles = max_cycles;
 }
 
 // Column `index` (below `used`) of every lane together.

@@ -1,6 +1,7 @@
 // Gathering the plot's data, call by call.
 #include "plot/plot_data.h"
 
+#include "platform/portable.h"
 #include "report/mips.h"
 
 namespace cycalc {
@@ -63,34 +64,96 @@ bool plot_wants_lanes(const PlotData& data) {
     return lanes > 1 && data.runs * 10 > PLOT_COLUMNS;
 }
 
-void plot_call(PlotData& data, std::uint32_t current_state, std::uint32_t next_state, std::uint32_t cycles) {
-    const bool starts_run = current_state != next_state;
-    if (starts_run) ++data.runs;
+namespace {
+
+// The lane of a state whose call `call` comes: its row is made at its first call (the others' at
+// the first call of a state past the rows).
+std::size_t plot_lane(PlotData& data, std::uint32_t state, std::uint64_t call) {
     std::size_t index = data.last_index;
-    if (index >= data.state_count || data.states[index].state != next_state) index = plot_state_index(data, next_state);
-    const std::uint64_t call = data.envelope.calls + 1;
+    if (index >= data.state_count || data.states[index].state != state) index = plot_state_index(data, state);
     if (index == PLOT_STATES && data.state_count < PLOT_STATES) {
         index = data.state_count++;
-        statistics_row_init(data.states[index], next_state);
+        statistics_row_init(data.states[index], state);
         data.states[index].max_call = call;
-        start_lane(data, index, next_state);
+        start_lane(data, index, state);
     }
-    StateStatistics& totals = index < PLOT_STATES ? data.states[index] : data.other;
     if (index == PLOT_STATES && !data.has_other) {
         data.has_other = true;
-        totals.max_call = call;
-        start_lane(data, OTHERS_LANE, next_state);
+        data.other.max_call = call;
+        start_lane(data, OTHERS_LANE, state);
     }
     data.last_index = index;
-    envelope_add(data.envelope, index, next_state, cycles, starts_run || call == 1);
-    if (static_cast<std::int64_t>(cycles) > data.peak_cycles) {
-        data.peak_cycles = cycles;
-        data.peak_call = call;
-        data.peak_state = next_state;
+    return index;
+}
+
+}  // namespace
+
+// Never inlined into the read loop: the stretch loop below then has the registers to itself (inlined
+// into the read loop it kept its sums on the stack).
+CYCALC_NOINLINE std::uint32_t plot_records(PlotData& data, std::uint32_t current_state, const std::uint32_t* values,
+                                           std::size_t count) {
+    Envelope& envelope = data.envelope;
+    std::size_t i = 0;
+    while (i < count) {
+        // A stretch of records of one state, cut where the column that takes them ends: its sums
+        // and extremes stay in registers, and the lane's column takes them at once.
+        const std::uint32_t state = values[2 * i];
+        const std::uint64_t first_call = envelope.calls + 1;
+        const std::size_t lane = plot_lane(data, state, first_call);
+        StateStatistics& row = lane < PLOT_STATES ? data.states[lane] : data.other;
+        const bool starts_run = state != current_state;
+        data.runs += starts_run ? 1 : 0;
+        // The first call belongs to the first run, begun by the first record: its state's run.
+        row.runs += starts_run || first_call == 1 ? 1 : 0;
+        const std::uint64_t room = envelope_room(envelope);
+        const std::size_t last = count - i < room ? count : i + static_cast<std::size_t>(room);
+        LoadHistogram& histogram = row.histogram;
+        std::uint32_t min = UINT32_MAX;
+        std::uint32_t max = 0;
+        std::uint64_t sum = 0;
+        std::size_t end = i;
+        do {
+            const std::uint32_t cycles = values[2 * end + 1];
+            sum += cycles;  // fewer than 2^32 calls in one column: no overflow
+            min = cycles < min ? cycles : min;
+            max = cycles > max ? cycles : max;
+            histogram_add(histogram, cycles);
+            ++end;
+        } while (end < last && values[2 * end] == state);
+        const std::size_t n = end - i;
+        envelope_add_calls(envelope, lane, state, n, sum, min, max, starts_run || first_call == 1);
+        row.min = min < row.min ? min : row.min;
+        row.sum += sum;
+        row.calls += n;
+        batch_means_add_summed(row.batches, values + 2 * i, n, sum);
+        // A new highest call or calls above the budget are rare: the stretch is looked at again
+        // only then, which keeps the loop above short.
+        const bool new_row_max = max > row.max;
+        const bool new_peak = static_cast<std::int64_t>(max) > data.peak_cycles;
+        if (new_row_max || new_peak) {
+            std::size_t at = i;
+            while (values[2 * at + 1] != max) ++at;
+            const std::uint64_t max_call = first_call + (at - i);
+            if (new_row_max) {
+                row.max = max;
+                row.max_call = max_call;
+            }
+            if (new_peak) {
+                data.peak_cycles = max;
+                data.peak_call = max_call;
+                data.peak_state = state;
+            }
+        }
+        const std::uint32_t budget = data.budget_cycles[lane];
+        if (max > budget) {
+            std::uint64_t above = 0;
+            for (std::size_t k = i; k < end; ++k) above += values[2 * k + 1] > budget ? 1 : 0;
+            data.calls_above[lane] += above;
+        }
+        current_state = state;
+        i = end;
     }
-    data.calls_above[index] += cycles > data.budget_cycles[index] ? 1 : 0;
-    // The first call belongs to the first run, begun by the first record: its state's run.
-    statistics_row_add(totals, cycles, starts_run || call == 1, call);
+    return current_state;
 }
 
 }  // namespace cycalc

@@ -36,9 +36,10 @@ struct PlotData {
 // those for it; the others' lane only those for every state).
 void plot_data_init(PlotData& data, const std::vector<PeakGate>& gates = {});
 
-// A call: the record's cycles, counted in the run of `next_state` (a new run when it differs from
-// `current_state`), as the report counts it.
-void plot_call(PlotData& data, std::uint32_t current_state, std::uint32_t next_state, std::uint32_t cycles);
+// `count` records of the log's values (state ID and cycles alternating) after a run of
+// `current_state`: each record's call counted in the run of its state (a new run where the state
+// changes), as the report counts runs. Returns the state of the run in progress after them.
+std::uint32_t plot_records(PlotData& data, std::uint32_t current_state, const std::uint32_t* values, std::size_t count);
 
 // The index in `states` of a state, or PLOT_STATES for one counted among the others: also its lane.
 std::size_t plot_state_index(const PlotData& data, std::uint32_t state);

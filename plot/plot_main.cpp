@@ -33,12 +33,9 @@ constexpr const char* PLOT_USAGE =
 
 struct PlotVisitor {
     PlotData& data;
+    // `count` values: state ID and cycles alternating.
     std::uint32_t records(std::uint32_t current_state, const std::uint32_t* values, std::size_t count) {
-        for (std::size_t i = 0; i < count; i += 2) {
-            plot_call(data, current_state, values[i], values[i + 1]);
-            current_state = values[i];
-        }
-        return current_state;
+        return plot_records(data, current_state, values, count / 2);
     }
     // Called once when the log held a first record: that record started the first run.
     void last_run_ends(std::uint32_t) { ++data.runs; }

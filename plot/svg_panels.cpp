@@ -65,8 +65,7 @@ void draw_load_scale(std::string& svg, const Panel& panel, double step, bool lab
     svg += "<g class=\"grid\" stroke=\"#dddddd\" stroke-width=\"1\">\n";
     for (int tick = 1; tick < ticks; ++tick) {
         const std::string y = number(panel_y(panel, tick * step));
-        svg += "<line x1=\"" + number(panel.left) + "\" x2=\"" + number(panel.left + panel.width) + "\" y1=\"" + y + "\" y2=\"" +
-               y + "\"/>\n";
+        add_line(svg, number(panel.left), number(panel.left + panel.width), y, y);
     }
     svg += "</g>\n";
     if (labels) {
@@ -89,8 +88,7 @@ void draw_call_scale(std::string& svg, const Panel& panel, const CallAxis& axis,
         for (int tick = 1; tick <= ticks; ++tick) {
             const double call = tick * step;
             const double x = column_x(axis, envelope, (call - 0.5) / calls_per_column);
-            svg += "<line x1=\"" + number(x) + "\" x2=\"" + number(x) + "\" y1=\"" + number(bottom) + "\" y2=\"" +
-                   number(bottom + 5) + "\" stroke=\"#333333\"/>\n";
+            add_line(svg, number(x), number(x), number(bottom), number(bottom + 5), " stroke=\"#333333\"");
             add_text(svg, x, bottom + 20, grouped(static_cast<std::uint64_t>(call)));
         }
     }
@@ -152,8 +150,8 @@ void draw_lane(std::string& svg, const Panel& panel, const CallAxis& axis, const
 void draw_budget(std::string& svg, const Panel& panel, double budget, bool label) {
     if (budget < 0) return;
     const std::string y = number(panel_y(panel, budget));
-    svg += "<line class=\"budget\" x1=\"" + number(panel.left) + "\" x2=\"" + number(panel.left + panel.width) + "\" y1=\"" + y +
-           "\" y2=\"" + y + "\" stroke=\"" + BUDGET_COLOUR + "\" stroke-width=\"1.5\" stroke-dasharray=\"8,4\"/>\n";
+    add_line(svg, number(panel.left), number(panel.left + panel.width), y, y,
+             " class=\"budget\" stroke=\"#C00000\" stroke-width=\"1.5\" stroke-dasharray=\"8,4\"");
     if (label) {
         add_text(svg, panel.left + panel.width - 6, panel_y(panel, budget) - 5, "budget " + sci(budget),
                  " class=\"budget-label\" text-anchor=\"end\" fill=\"#C00000\" stroke=\"#ffffff\" stroke-width=\"3\" "
@@ -183,8 +181,7 @@ void draw_percentile_scale(std::string& svg, const Panel& panel, double step, bo
     svg += "<g class=\"percentile-grid\" stroke=\"#dddddd\" stroke-width=\"1\">\n";
     for (int nines = 1; nines < static_cast<int>(DISTRIBUTION_NINES); ++nines) {
         const std::string x = number(percentile_x(panel, nines));
-        svg += "<line x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + number(panel.top) + "\" y2=\"" +
-               number(panel.top + panel.height) + "\"/>\n";
+        add_line(svg, x, x, number(panel.top), number(panel.top + panel.height));
     }
     svg += "</g>\n";
     if (!labels) return;

@@ -204,8 +204,7 @@ double add_single_plot(std::string& svg, const PlotData& data, const PlotData* b
     for (std::size_t c = 1; c < envelope.used; ++c) {
         if (!envelope.run_starts[c]) continue;
         const std::string x = number(column_x(axis, envelope, static_cast<double>(c)), 2);
-        svg += "<line class=\"run-boundary\" x1=\"" + x + "\" x2=\"" + x + "\" y1=\"" + number(TOP) + "\" y2=\"" +
-               number(TOP + SINGLE_HEIGHT) + "\"/>\n";
+        add_line(svg, x, x, number(TOP), number(TOP + SINGLE_HEIGHT), " class=\"run-boundary\"");
     }
     svg += "</g>\n";
     for (std::size_t lane = 0; lane < PLOT_LANES; ++lane) {

@@ -83,6 +83,21 @@ double nice_step(double range, int most) {
     return 10 * power;
 }
 
+void add_line(std::string& svg, const std::string& x1, const std::string& x2, const std::string& y1, const std::string& y2,
+              const char* extra) {
+    svg += "<line";
+    svg += extra;
+    svg += " x1=\"";
+    svg += x1;
+    svg += "\" x2=\"";
+    svg += x2;
+    svg += "\" y1=\"";
+    svg += y1;
+    svg += "\" y2=\"";
+    svg += y2;
+    svg += "\"/>\n";
+}
+
 void add_text(std::string& svg, double x, double y, const std::string& text, const char* extra) {
     svg += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\"" + extra + ">" + text + "</text>\n";
 }

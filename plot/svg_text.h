@@ -42,6 +42,10 @@ std::string xml_text(std::string_view text);
 // A round step (1, 2 or 5 times a power of ten) that cuts `range` into at most `most` parts.
 double nice_step(double range, int most);
 
+// <line extra x1 x2 y1 y2/> and a line end; `extra` holds attributes, each after a blank.
+void add_line(std::string& svg, const std::string& x1, const std::string& x2, const std::string& y1, const std::string& y2,
+              const char* extra = "");
+
 // <text x y extra>text</text> and a line end.
 void add_text(std::string& svg, double x, double y, const std::string& text, const char* extra = "");
 

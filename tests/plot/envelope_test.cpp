@@ -21,11 +21,28 @@ struct Call {
     bool starts_run;
 };
 
-// Adds the calls and checks every column of every lane, and of all lanes together, against them.
-void check_envelope(const std::vector<Call>& calls) {
+// Adds the calls, as many at a time as share a lane and a column (up to `most`), and checks every
+// column of every lane, and of all lanes together, against them.
+void check_envelope(const std::vector<Call>& calls, std::size_t most = 1) {
     auto envelope = std::make_unique<Envelope>();
     envelope_init(*envelope);
-    for (const Call& call : calls) envelope_add(*envelope, call.lane, call.state, call.cycles, call.starts_run);
+    for (std::size_t i = 0; i < calls.size();) {
+        const std::uint64_t room = envelope_room(*envelope);
+        ASSERT_GE(room, 1u);
+        std::size_t n = 0;
+        std::uint64_t sum = 0;
+        std::uint32_t min = UINT32_MAX, max = 0;
+        bool starts = false;
+        for (; n < most && n < room && i + n < calls.size() && calls[i + n].lane == calls[i].lane; ++n) {
+            const Call& call = calls[i + n];
+            sum += call.cycles;
+            min = std::min(min, call.cycles);
+            max = std::max(max, call.cycles);
+            starts = starts || call.starts_run;
+        }
+        envelope_add_calls(*envelope, calls[i].lane, calls[i].state, n, sum, min, max, starts);
+        i += n;
+    }
     ASSERT_EQ(envelope->calls, calls.size());
     ASSERT_LE(envelope->used, PLOT_COLUMNS);
     const std::size_t per_column = std::size_t{1} << envelope->shift;
@@ -73,6 +90,7 @@ TEST(Envelope, OneColumnPerCallWhileTheyFit) {
     std::vector<Call> calls;
     for (std::uint32_t i = 0; i < PLOT_COLUMNS; ++i) calls.push_back({(i / 100) % 3, i / 100, i * 10, i % 100 == 0});
     check_envelope(calls);
+    check_envelope(calls, SIZE_MAX);
 }
 
 // Short runs of three states in their lanes, a fourth sharing the others' lane, and one spike: the
@@ -92,6 +110,8 @@ TEST(Envelope, AMillionInterleavedCallsKeepEveryLanesFigures) {
     }
     calls[654321].cycles = 4000000000u;
     check_envelope(calls);
+    check_envelope(calls, 7);
+    check_envelope(calls, SIZE_MAX);
 }
 
 TEST(Envelope, EmptyAndOneCall) {
