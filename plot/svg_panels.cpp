@@ -153,7 +153,9 @@ void draw_budget(std::string& svg, const Panel& panel, double budget, bool label
     add_line(svg, number(panel.left), number(panel.left + panel.width), y, y,
              " class=\"budget\" stroke=\"#C00000\" stroke-width=\"1.5\" stroke-dasharray=\"8,4\"");
     if (label) {
-        add_text(svg, panel.left + panel.width - 6, panel_y(panel, budget) - 5, "budget " + sci(budget),
+        // Under the line where it runs along the top, so that the label stays in the panel.
+        const double line_y = panel_y(panel, budget);
+        add_text(svg, panel.left + panel.width - 6, line_y - panel.top < 16 ? line_y + 14 : line_y - 5, "budget " + sci(budget),
                  " class=\"budget-label\" text-anchor=\"end\" fill=\"#C00000\" stroke=\"#ffffff\" stroke-width=\"3\" "
                  "paint-order=\"stroke\"");
     }

@@ -217,7 +217,32 @@ double add_single_plot(std::string& svg, const PlotData& data, const PlotData* b
     return TOP + SINGLE_HEIGHT + SCALE_ROOM;
 }
 
-// One line over a lane: its state, calls and figures, and what the lane leaves out.
+// The characters of a text that show, its markup left out.
+std::size_t shown_length(const std::string& text) {
+    std::size_t length = 0;
+    bool in_tag = false;
+    for (char c : text) {
+        if (c == '<' || c == '>') {
+            in_tag = c == '<';
+            continue;
+        }
+        length += in_tag ? 0 : 1;
+    }
+    return length;
+}
+
+// A text at most `width` units wide: squeezed to it where its characters (at most 7 units each at
+// 13 units) might need more, so that it never runs into what stands beside it.
+void add_fitted_text(std::string& svg, double x, double y, const std::string& text, double width, const char* extra) {
+    std::string attributes = extra;
+    if (7.0 * static_cast<double>(shown_length(text)) > width) {
+        attributes += " textLength=\"" + number(width, 0) + "\" lengthAdjust=\"spacingAndGlyphs\"";
+    }
+    add_text(svg, x, y, text, attributes.c_str());
+}
+
+// One line over a lane: its state, calls and figures on the left; over its distribution, the
+// baseline's mean and where the lane's axis is cut.
 void add_lane_title(std::string& svg, double y, const LaneView& view, const PlotData& data, const PlotData* baseline, bool cut,
                     double axis_top) {
     svg += "<g class=\"lane-title\"><rect x=\"" + number(LEFT) + "\" y=\"" + number(y - 11) +
@@ -236,12 +261,15 @@ void add_lane_title(std::string& svg, double y, const LaneView& view, const Plot
     } else {
         text += ": no calls in this log";
     }
-    if (baseline != nullptr && has_lane(view.baseline_lane)) {
-        const StateStatistics& base = lane_statistics(*baseline, view.baseline_lane);
-        text += "<tspan fill=\"#555555\">; baseline mean " + sci(state_mean_load(base)) + "</tspan>";
+    add_fitted_text(svg, LEFT + 20, y, text, DISTRIBUTION_LEFT - 30 - (LEFT + 20), "");
+    std::string aside;
+    if (baseline != nullptr && has_lane(view.baseline_lane))
+        aside = "baseline mean " + sci(state_mean_load(lane_statistics(*baseline, view.baseline_lane)));
+    if (cut) aside += (aside.empty() ? "" : "; ") + std::string("axis cut at ") + scale_label(axis_top);
+    if (!aside.empty()) {
+        add_fitted_text(svg, DISTRIBUTION_LEFT + DISTRIBUTION_WIDTH, y, aside, DISTRIBUTION_WIDTH,
+                        " class=\"lane-aside\" text-anchor=\"end\" fill=\"#555555\"");
     }
-    if (cut) text += "<tspan fill=\"#555555\">; axis cut at " + scale_label(axis_top) + "</tspan>";
-    add_text(svg, LEFT + 20, y, text);
     svg += "</g>\n";
 }
 
