@@ -137,7 +137,7 @@ def main():
     expect("lanes chosen and said", layout.startswith("a lane per state: 150 runs"), layout)
     expect("a lane per state", len(classes(root, "lane")) == 3)
     expect("a curve per state", len(classes(root, "curve")) == 3)
-    titles = ["".join(title.itertext()).strip() for title in classes(root, "lane-title")]
+    titles = ["".join(title.find(SVG + "text").itertext()) for title in classes(root, "lane-title")]
     pairs = [(interleaved[i], interleaved[i + 1]) for i in range(2, len(interleaved), 2)]
     for state, title in zip(states, titles):
         cycles = [c for s_, c in pairs if s_ == state]
@@ -145,7 +145,8 @@ def main():
         want = "state %04x: %d calls in 50 runs, mean %.2e" % (state, len(cycles), sum(cycles) * 400.0 / len(cycles))
         expect("lane title " + str(state), title.startswith(want) and title.find(", peak %.2e at call %d" % (max(cycles) * 400.0, peak_call)) > 0,
                title + " / " + want)
-    expect("spike cuts its lane's axis", "axis cut at" in titles[0] and len(classes(root, "cut")) >= 1, titles[0])
+    asides = [e.text for e in classes(root, "lane-aside")]
+    expect("spike cuts its lane's axis", asides == ["axis cut at 1.0e+06"] and len(classes(root, "cut")) >= 1, asides)
 
     # Budgets: one for every state and a lower one for state 2. Each lane draws its line (and its
     # distribution the same), counts the calls above it, and the status stays 0.
@@ -155,11 +156,10 @@ def main():
     expect("budget lines", len(classes(root, "budget")) == 6, len(classes(root, "budget")))
     labels = [e.text for e in classes(root, "budget-label")]
     expect("budget labels", labels == ["budget 1.20e+06", "budget 8.20e+05", "budget 1.20e+06"], labels)
-    titles = ["".join(title.itertext()).strip() for title in classes(root, "lane-title")]
+    titles = ["".join(title.find(SVG + "text").itertext()) for title in classes(root, "lane-title")]
     for state, title, budget in zip(states, titles, (1.2e6, 8.2e5, 1.2e6)):
         above = sum(1 for s_, c in pairs if s_ == state and c * 400.0 > budget)
-        expect("calls above budget " + str(state), title.endswith("%d above the budget" % above) or
-               ("%d above the budget;" % above) in title, title)
+        expect("calls above budget " + str(state), title.endswith(", %d above the budget" % above), title)
     expect("columns above marked", len(classes(root, "above-budget")) > 0)
     legend = [[t.text for t in e.iter(SVG + "text")] for e in classes(root, "legend-entry")]
     expect("legend counts above", [row[-1] for row in legend] ==
