@@ -211,4 +211,19 @@ void draw_distribution_curve(std::string& svg, const Panel& panel, const StateSt
     svg += "\"/>\n";
 }
 
+void draw_peak(std::string& svg, const Panel& panel, const CallAxis& axis, const PlotData& data, bool label) {
+    const Envelope& envelope = data.envelope;
+    const double peak_x = column_x(axis, envelope, static_cast<double>((data.peak_call - 1) >> envelope.shift) + 0.5);
+    const double peak_y = panel_y(panel, plot_peak_load(data));
+    svg += "<circle class=\"peak\" cx=\"" + number(peak_x, 2) + "\" cy=\"" + number(peak_y, 2) +
+           "\" r=\"5\" fill=\"none\" stroke=\"#C00000\" stroke-width=\"2\"/>\n";
+    if (!label) return;
+    const bool right_half = peak_x > panel.left + panel.width * 0.6;
+    add_text(
+        svg, peak_x + (right_half ? -10 : 10), peak_y < panel.top + 20 ? peak_y + 18 : peak_y - 8,
+        "peak " + sci(plot_peak_load(data)) + " at call " + std::to_string(data.peak_call) + " (state " +
+            hex_state(data.peak_state) + ")",
+        right_half ? " class=\"peak-label\" text-anchor=\"end\" fill=\"#C00000\"" : " class=\"peak-label\" fill=\"#C00000\"");
+}
+
 }  // namespace cycalc

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "plot/envelope.h"
+#include "plot/plot_data.h"
 #include "report/state_statistics.h"
 
 namespace cycalc {
@@ -64,6 +65,10 @@ void draw_budget(std::string& svg, const Panel& panel, double budget, bool label
 // above its budget (`budget_cycles` per lane).
 void draw_above_budget(std::string& svg, const Panel& panel, const CallAxis& axis, const Envelope& envelope, std::size_t lane,
                        const std::uint32_t* budget_cycles);
+
+// The highest call of the log circled in the panel, and when `label` its load, call and state
+// beside it.
+void draw_peak(std::string& svg, const Panel& panel, const CallAxis& axis, const PlotData& data, bool label);
 
 // A distribution curve in the panel: load against the stretched percentile axis.
 void draw_distribution_curve(std::string& svg, const Panel& panel, const StateStatistics& row, const char* colour,

@@ -98,6 +98,32 @@ void add_line(std::string& svg, const std::string& x1, const std::string& x2, co
     svg += "\"/>\n";
 }
 
+namespace {
+
+// The characters of a text that show, its markup left out.
+std::size_t shown_length(const std::string& text) {
+    std::size_t length = 0;
+    bool in_tag = false;
+    for (char c : text) {
+        if (c == '<' || c == '>') {
+            in_tag = c == '<';
+            continue;
+        }
+        length += in_tag ? 0 : 1;
+    }
+    return length;
+}
+
+}  // namespace
+
+void add_fitted_text(std::string& svg, double x, double y, const std::string& text, double width, const char* extra) {
+    std::string attributes = extra;
+    if (7.0 * static_cast<double>(shown_length(text)) > width) {
+        attributes += " textLength=\"" + number(width, 0) + "\" lengthAdjust=\"spacingAndGlyphs\"";
+    }
+    add_text(svg, x, y, text, attributes.c_str());
+}
+
 void add_text(std::string& svg, double x, double y, const std::string& text, const char* extra) {
     svg += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\"" + extra + ">" + text + "</text>\n";
 }

@@ -49,4 +49,9 @@ void add_line(std::string& svg, const std::string& x1, const std::string& x2, co
 // <text x y extra>text</text> and a line end.
 void add_text(std::string& svg, double x, double y, const std::string& text, const char* extra = "");
 
+// A text at most `width` units wide: squeezed to it where its characters (at most 7 units each at
+// 13 units) might need more, so that it never runs into what stands beside it. Markup in the text
+// (<tspan>) takes no room.
+void add_fitted_text(std::string& svg, double x, double y, const std::string& text, double width, const char* extra);
+
 }  // namespace cycalc
