@@ -63,10 +63,104 @@ TEST(LoadHistogram, CountsPastSixteenBitsStayExact) {
     EXPECT_EQ(histogram_calls(histogram, histogram_bucket(5000)), 70000 + (std::uint64_t{1} << 33) + 3);
     EXPECT_EQ(histogram_calls(histogram, 7), 1u);
     EXPECT_EQ(histogram_calls(histogram, 8), 0u);
-    // Only the pieces that hold calls are made.
-    int pieces = 0;
-    for (const auto& piece : histogram.pieces) pieces += piece ? 1 : 0;
-    EXPECT_EQ(pieces, 2);
+    // Only the blocks that hold calls are made.
+    int blocks = 0;
+    for (const auto& block : histogram.blocks) blocks += block ? 1 : 0;
+    EXPECT_EQ(blocks, 2);
+}
+
+// What a block takes as its counts grow: the low bytes alone up to 255 calls a bucket, four escapes
+// beside them, then a high part as wide as the largest count of 256 calls needs. Each case fills
+// buckets 0, 1, ... of one block (bucket 1024 on) with `calls` each, by single calls or at once.
+TEST(LoadHistogram, BlockTakesWhatItsCountsNeed) {
+    const std::size_t low = HISTOGRAM_BLOCK_BYTES;
+    const struct {
+        std::uint32_t buckets;
+        std::uint64_t calls;
+        std::size_t bytes;
+    } cases[] = {
+        {1, 1, low},
+        {128, 255, low},            // every low byte full, nothing escaped
+        {1, 256, low},              // one escape
+        {4, 65535, low},            // four escapes at their largest
+        {5, 256, low + 128},        // a fifth: a high part of bytes
+        {1, 65536, low + 2 * 128},  // past an escape: 256 counts of 256
+        {1, (std::uint64_t{1} << 24) - 1, low + 2 * 128},
+        {1, std::uint64_t{1} << 24, low + 4 * 128},
+        {1, std::uint64_t{1} << 40, low + 8 * 128},
+        {2, UINT64_MAX, low + 8 * 128},
+    };
+    for (const auto& c : cases) {
+        for (const bool one_by_one : {false, true}) {
+            if (one_by_one && c.calls * c.buckets > 400000) continue;
+            LoadHistogram histogram;
+            for (std::uint32_t b = 0; b < c.buckets; ++b) {
+                if (one_by_one) {
+                    for (std::uint64_t k = 0; k < c.calls; ++k) histogram_add(histogram, histogram_bucket_low(1024 + b));
+                } else {
+                    histogram_add_calls(histogram, 1024 + b, c.calls);
+                }
+            }
+            EXPECT_EQ(histogram_block_bytes(histogram), c.bytes) << c.buckets << " x " << c.calls;
+            for (std::uint32_t b = 0; b < HISTOGRAM_BLOCK_BUCKETS; ++b) {
+                ASSERT_EQ(histogram_calls(histogram, 1024 + b), b < c.buckets ? c.calls : 0) << c.buckets << " x " << c.calls;
+            }
+        }
+    }
+    // Every bucket in use takes one block per 128 buckets, no more.
+    LoadHistogram full;
+    for (std::uint32_t bucket = 0; bucket < HISTOGRAM_BUCKETS; ++bucket) histogram_add_calls(full, bucket, 1 + bucket % 255);
+    EXPECT_EQ(histogram_block_bytes(full), std::size_t{HISTOGRAM_BLOCKS} * HISTOGRAM_BLOCK_BYTES);
+    histogram_clear(full);
+    EXPECT_EQ(histogram_block_bytes(full), 0u);
+    EXPECT_EQ(histogram_calls(full, 5), 0u);
+}
+
+// Single calls, calls at once and merges in any mix against a plain count per bucket: counts of
+// every size (to 2^50) in few blocks, so that escapes fill, high parts come and widen.
+TEST(LoadHistogram, CountsMatchAPlainCountThroughEveryChange) {
+    std::mt19937_64 random(11);
+    for (int round = 0; round < 40; ++round) {
+        LoadHistogram histogram, other;
+        std::vector<std::uint64_t> model(HISTOGRAM_BUCKETS, 0), other_model(HISTOGRAM_BUCKETS, 0);
+        // A few blocks, some buckets of each: the same buckets are hit again and again.
+        std::vector<std::uint32_t> buckets;
+        for (int k = 0; k < 12; ++k) buckets.push_back(static_cast<std::uint32_t>(random() % HISTOGRAM_BUCKETS));
+        for (int k = 0; k < 12; ++k) buckets.push_back((buckets[static_cast<std::size_t>(k)] / 128) * 128 + random() % 128);
+        for (int step = 0; step < 3000; ++step) {
+            const std::uint32_t bucket = buckets[random() % buckets.size()];
+            const int kind = static_cast<int>(random() % 8);
+            if (kind < 5) {
+                histogram_add(histogram, histogram_bucket_low(bucket) +
+                                             static_cast<std::uint32_t>(random() % histogram_bucket_width(bucket)));
+                ++model[bucket];
+            } else if (kind < 7) {
+                // Sizes up to 2^(6 * round / 5), past every width by the last rounds.
+                const std::uint64_t calls = 1 + random() % (std::uint64_t{1} << (1 + round * 6 / 5));
+                histogram_add_calls(histogram, bucket, calls);
+                model[bucket] += calls;
+            } else {
+                const std::uint64_t calls = 1 + random() % 1000;
+                histogram_add_calls(other, bucket, calls);
+                other_model[bucket] += calls;
+            }
+        }
+        histogram_merge(histogram, other);
+        for (std::uint32_t bucket = 0; bucket < HISTOGRAM_BUCKETS; ++bucket) model[bucket] += other_model[bucket];
+        for (std::uint32_t bucket = 0; bucket < HISTOGRAM_BUCKETS; ++bucket) {
+            ASSERT_EQ(histogram_calls(histogram, bucket), model[bucket]) << "round " << round << " bucket " << bucket;
+        }
+        std::vector<std::uint64_t> visited(HISTOGRAM_BUCKETS, 0);
+        std::uint32_t previous = 0;
+        bool first = true;
+        histogram_for_each(histogram, [&](std::uint32_t bucket, std::uint64_t calls) {
+            EXPECT_TRUE(first || bucket > previous);
+            first = false;
+            previous = bucket;
+            visited[bucket] = calls;
+        });
+        EXPECT_EQ(visited, model) << "round " << round;
+    }
 }
 
 // The nearest-rank percentile against the plain definition on the sorted representatives.
