@@ -1,4 +1,5 @@
-// The histogram's buckets, its blocks (made, escaped into, given their high parts) and percentiles.
+// The histogram's buckets, its blocks (made, escaped into, written anew with a wider high part) and
+// percentiles.
 #include "report/load_histogram.h"
 
 #include <cstring>
@@ -7,24 +8,21 @@ namespace cycalc {
 
 namespace {
 
-// The bytes per count a high part needs for `high` (a count of 256 calls): 1, 2, 4 or 8.
-unsigned width_for(std::uint64_t high) {
-    if (high <= UINT8_MAX) return 1;
-    if (high <= UINT16_MAX) return 2;
-    if (high <= UINT32_MAX) return 4;
-    return 8;
-}
+// What the low byte and a high part of `bits` hold of a count: 2^(8 + bits) - 1 (all of it at 64).
+std::uint64_t regular_limit(unsigned bits) { return bits >= 56 ? UINT64_MAX : (std::uint64_t{1} << (8 + bits)) - 1; }
 
-std::uint64_t load_high(const std::uint8_t* high, unsigned width, std::uint32_t i) {
-    switch (width) {
-        case 1:
+std::uint64_t load_high(const std::uint8_t* high, unsigned bits, std::uint32_t i) {
+    switch (bits) {
+        case 4:
+            return (high[i / 2] >> (4 * (i % 2))) & 0xf;
+        case 8:
             return high[i];
-        case 2: {
+        case 16: {
             std::uint16_t count;
             std::memcpy(&count, high + 2 * i, sizeof count);
             return count;
         }
-        case 4: {
+        case 32: {
             std::uint32_t count;
             std::memcpy(&count, high + 4 * i, sizeof count);
             return count;
@@ -37,13 +35,17 @@ std::uint64_t load_high(const std::uint8_t* high, unsigned width, std::uint32_t 
     }
 }
 
-void store_high(std::uint8_t* high, unsigned width, std::uint32_t i, std::uint64_t count) {
-    if (width == 1) {
+// Stores `count` (below 2^bits) as bucket i's high part.
+void store_high(std::uint8_t* high, unsigned bits, std::uint32_t i, std::uint64_t count) {
+    if (bits == 4) {
+        const unsigned shift = 4 * (i % 2);
+        high[i / 2] = static_cast<std::uint8_t>((high[i / 2] & ~(0xfu << shift)) | (static_cast<unsigned>(count) << shift));
+    } else if (bits == 8) {
         high[i] = static_cast<std::uint8_t>(count);
-    } else if (width == 2) {
+    } else if (bits == 16) {
         const auto narrow = static_cast<std::uint16_t>(count);
         std::memcpy(high + 2 * i, &narrow, sizeof narrow);
-    } else if (width == 4) {
+    } else if (bits == 32) {
         const auto narrow = static_cast<std::uint32_t>(count);
         std::memcpy(high + 4 * i, &narrow, sizeof narrow);
     } else {
@@ -51,9 +53,10 @@ void store_high(std::uint8_t* high, unsigned width, std::uint32_t i, std::uint64
     }
 }
 
-// Sets bucket `i` of a block without high part to `calls` (at most 65,535). False when the count
-// needs an escape and all four hold other buckets: the block is then left as it was.
-bool store_escaped(std::uint8_t* block, std::uint32_t i, std::uint64_t calls) {
+// Sets bucket i of a block with a high part of `bits` to `calls`, taking or freeing its escape.
+// False when the count needs an escape and none is free, or more than an escape holds: the block
+// is then left as it was.
+bool store_count(std::uint8_t* block, unsigned bits, std::uint32_t i, std::uint64_t calls) {
     std::uint8_t* escaped = block + HISTOGRAM_ESCAPE_BUCKETS_AT;
     std::uint8_t* carries = block + HISTOGRAM_ESCAPE_CARRIES_AT;
     std::size_t own = HISTOGRAM_ESCAPES, vacant = HISTOGRAM_ESCAPES;
@@ -61,52 +64,33 @@ bool store_escaped(std::uint8_t* block, std::uint32_t i, std::uint64_t calls) {
         if (escaped[e] == i + 1) own = e;
         if (escaped[e] == 0 && vacant == HISTOGRAM_ESCAPES) vacant = e;
     }
-    if (calls <= UINT8_MAX) {
-        block[i] = static_cast<std::uint8_t>(calls);
-        if (own != HISTOGRAM_ESCAPES) escaped[own] = carries[own] = 0;
-        return true;
+    const std::uint64_t limit = regular_limit(bits);
+    std::size_t e = HISTOGRAM_ESCAPES;
+    if (calls > limit) {
+        if ((calls >> (8 + bits)) > UINT8_MAX) return false;
+        e = own != HISTOGRAM_ESCAPES ? own : vacant;
+        if (e == HISTOGRAM_ESCAPES) return false;
     }
-    const std::size_t e = own != HISTOGRAM_ESCAPES ? own : vacant;
-    if (e == HISTOGRAM_ESCAPES) return false;
     block[i] = static_cast<std::uint8_t>(calls);
-    escaped[e] = static_cast<std::uint8_t>(i + 1);
-    carries[e] = static_cast<std::uint8_t>(calls >> 8);
+    if (bits != 0) store_high(block + HISTOGRAM_HIGH_AT, bits, i, (calls & limit) >> 8);
+    if (own != HISTOGRAM_ESCAPES) escaped[own] = carries[own] = 0;
+    if (e != HISTOGRAM_ESCAPES) {
+        escaped[e] = static_cast<std::uint8_t>(i + 1);
+        carries[e] = static_cast<std::uint8_t>(calls >> (8 + bits));
+    }
     return true;
 }
 
-// The high part block `b` needs for `calls`: none (0) while the escapes hold every count past 255,
-// else as wide as the largest count of 256 calls needs, and never narrower than the one it has.
-unsigned high_width_for(const LoadHistogram& histogram, std::uint32_t b, const std::uint64_t* calls) {
-    std::uint64_t largest = 0;
-    std::size_t escapes = 0;
-    for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) {
-        if (calls[i] > largest) largest = calls[i];
-        escapes += calls[i] > UINT8_MAX ? 1 : 0;
+// Writes the calls of every bucket of block b with a high part of `bits` (from
+// histogram_block_high_bits, so every count fits), the block made anew when its size changes.
+void store_block(LoadHistogram& histogram, std::uint32_t b, unsigned bits, const std::uint64_t* calls) {
+    if (!histogram.blocks[b] || histogram.high_bits[b] != bits) {
+        histogram.blocks[b].reset(new std::uint8_t[histogram_block_size(bits)]{});
+        histogram.high_bits[b] = static_cast<std::uint8_t>(bits);
+    } else {
+        std::memset(histogram.blocks[b].get() + HISTOGRAM_ESCAPE_BUCKETS_AT, 0, 2 * HISTOGRAM_ESCAPES);
     }
-    const unsigned width = histogram.high_width[b];
-    if (width == 0 && escapes <= HISTOGRAM_ESCAPES && largest <= UINT16_MAX) return 0;
-    const unsigned needed = width_for(largest >> 8);
-    return needed > width ? needed : width;
-}
-
-// Writes the calls of every bucket of a made block `b`, with a high part of `width` bytes per count
-// (0: none, the escapes hold the counts past 255), made anew when its width changes.
-void store_block(LoadHistogram& histogram, std::uint32_t b, unsigned width, const std::uint64_t* calls) {
-    std::uint8_t* block = histogram.blocks[b].get();
-    std::memset(block + HISTOGRAM_ESCAPE_BUCKETS_AT, 0, 2 * HISTOGRAM_ESCAPES);
-    if (histogram.high_width[b] != width) {
-        histogram.high[b].reset(width == 0 ? nullptr : new std::uint8_t[std::size_t{HISTOGRAM_BLOCK_BUCKETS} * width]);
-        histogram.high_width[b] = static_cast<std::uint8_t>(width);
-    }
-    std::uint8_t* high = histogram.high[b].get();
-    for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) {
-        if (width == 0) {
-            store_escaped(block, i, calls[i]);  // holds: high_width_for left room in the escapes
-        } else {
-            block[i] = static_cast<std::uint8_t>(calls[i]);
-            store_high(high, width, i, calls[i] >> 8);
-        }
-    }
+    for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) store_count(histogram.blocks[b].get(), bits, i, calls[i]);
 }
 
 }  // namespace
@@ -125,25 +109,37 @@ std::uint64_t histogram_representative(std::uint32_t bucket) {
     return std::uint64_t{histogram_bucket_low(bucket)} + histogram_bucket_width(bucket) / 2;
 }
 
+unsigned histogram_block_high_bits(const std::uint64_t* calls, unsigned at_least) {
+    for (const unsigned bits : {0u, 4u, 8u, 16u, 32u}) {
+        if (bits < at_least) continue;
+        const std::uint64_t limit = regular_limit(bits);
+        std::size_t escapes = 0;
+        bool fits = true;
+        for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS && fits; ++i) {
+            if (calls[i] <= limit) continue;
+            ++escapes;
+            fits = escapes <= HISTOGRAM_ESCAPES && (calls[i] >> (8 + bits)) <= UINT8_MAX;
+        }
+        if (fits) return bits;
+    }
+    return 64;
+}
+
 void histogram_add_calls(LoadHistogram& histogram, std::uint32_t bucket, std::uint64_t calls) {
     const std::uint32_t b = bucket / HISTOGRAM_BLOCK_BUCKETS;
     const std::uint32_t i = bucket % HISTOGRAM_BLOCK_BUCKETS;
-    if (!histogram.blocks[b]) histogram.blocks[b].reset(new std::uint8_t[HISTOGRAM_BLOCK_BYTES]{});  // zeroed: no calls
+    if (!histogram.blocks[b]) {
+        histogram.blocks[b].reset(new std::uint8_t[histogram_block_size(0)]{});  // zeroed: no calls
+        histogram.high_bits[b] = 0;
+    }
     // A bucket holds at most the calls of a log, fewer than 2^64.
     const std::uint64_t total = histogram_calls(histogram, bucket) + calls;
-    std::uint8_t* block = histogram.blocks[b].get();
-    const unsigned width = histogram.high_width[b];
-    if (width == 0 && total <= UINT16_MAX && store_escaped(block, i, total)) return;
-    if (width != 0 && width_for(total >> 8) <= width) {
-        block[i] = static_cast<std::uint8_t>(total);
-        store_high(histogram.high[b].get(), width, i, total >> 8);
-        return;
-    }
-    // Out of escapes, or past what the high part holds: the block written anew.
+    if (store_count(histogram.blocks[b].get(), histogram.high_bits[b], i, total)) return;
+    // Out of escapes, or past one: the block written anew with a wider high part.
     std::uint64_t counts[HISTOGRAM_BLOCK_BUCKETS];
     histogram_block_counts(histogram, b, counts);
     counts[i] = total;
-    store_block(histogram, b, high_width_for(histogram, b, counts), counts);
+    store_block(histogram, b, histogram_block_high_bits(counts, histogram.high_bits[b]), counts);
 }
 
 std::uint64_t histogram_calls(const LoadHistogram& histogram, std::uint32_t bucket) {
@@ -151,10 +147,13 @@ std::uint64_t histogram_calls(const LoadHistogram& histogram, std::uint32_t buck
     const std::uint32_t i = bucket % HISTOGRAM_BLOCK_BUCKETS;
     const std::uint8_t* block = histogram.blocks[b].get();
     if (block == nullptr) return 0;
-    if (histogram.high_width[b] != 0) return block[i] + (load_high(histogram.high[b].get(), histogram.high_width[b], i) << 8);
+    const unsigned bits = histogram.high_bits[b];
     std::uint64_t calls = block[i];
+    if (bits != 0) calls += load_high(block + HISTOGRAM_HIGH_AT, bits, i) << 8;
     for (std::size_t e = 0; e < HISTOGRAM_ESCAPES; ++e) {
-        if (block[HISTOGRAM_ESCAPE_BUCKETS_AT + e] == i + 1) calls += std::uint64_t{block[HISTOGRAM_ESCAPE_CARRIES_AT + e]} << 8;
+        if (block[HISTOGRAM_ESCAPE_BUCKETS_AT + e] == i + 1) {
+            calls += std::uint64_t{block[HISTOGRAM_ESCAPE_CARRIES_AT + e]} << (8 + bits);
+        }
     }
     return calls;
 }
@@ -165,16 +164,15 @@ void histogram_block_counts(const LoadHistogram& histogram, std::uint32_t b, std
         for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) calls[i] = 0;
         return;
     }
+    const unsigned bits = histogram.high_bits[b];
     for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) calls[i] = block[i];
-    const unsigned width = histogram.high_width[b];
-    if (width != 0) {
-        const std::uint8_t* high = histogram.high[b].get();
-        for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) calls[i] += load_high(high, width, i) << 8;
-        return;
+    if (bits != 0) {
+        for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i)
+            calls[i] += load_high(block + HISTOGRAM_HIGH_AT, bits, i) << 8;
     }
     for (std::size_t e = 0; e < HISTOGRAM_ESCAPES; ++e) {
         const std::uint8_t bucket = block[HISTOGRAM_ESCAPE_BUCKETS_AT + e];
-        if (bucket != 0) calls[bucket - 1] += std::uint64_t{block[HISTOGRAM_ESCAPE_CARRIES_AT + e]} << 8;
+        if (bucket != 0) calls[bucket - 1] += std::uint64_t{block[HISTOGRAM_ESCAPE_CARRIES_AT + e]} << (8 + bits);
     }
 }
 
@@ -183,27 +181,24 @@ void histogram_merge(LoadHistogram& into, const LoadHistogram& from) {
     std::uint64_t added[HISTOGRAM_BLOCK_BUCKETS];
     for (std::uint32_t b = 0; b < HISTOGRAM_BLOCKS; ++b) {
         if (!from.blocks[b]) continue;
-        if (!into.blocks[b]) into.blocks[b].reset(new std::uint8_t[HISTOGRAM_BLOCK_BYTES]{});
         histogram_block_counts(into, b, calls);
         histogram_block_counts(from, b, added);
         for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) calls[i] += added[i];
-        store_block(into, b, high_width_for(into, b, calls), calls);
+        store_block(into, b, histogram_block_high_bits(calls, into.blocks[b] ? into.high_bits[b] : 0), calls);
     }
 }
 
 void histogram_clear(LoadHistogram& histogram) {
     for (std::uint32_t b = 0; b < HISTOGRAM_BLOCKS; ++b) {
         histogram.blocks[b].reset();
-        histogram.high[b].reset();
-        histogram.high_width[b] = 0;
+        histogram.high_bits[b] = 0;
     }
 }
 
 std::size_t histogram_block_bytes(const LoadHistogram& histogram) {
     std::size_t bytes = 0;
     for (std::uint32_t b = 0; b < HISTOGRAM_BLOCKS; ++b) {
-        if (histogram.blocks[b]) bytes += HISTOGRAM_BLOCK_BYTES;
-        bytes += std::size_t{HISTOGRAM_BLOCK_BUCKETS} * histogram.high_width[b];
+        if (histogram.blocks[b]) bytes += histogram_block_size(histogram.high_bits[b]);
     }
     return bytes;
 }

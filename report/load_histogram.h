@@ -21,32 +21,37 @@ inline constexpr std::uint32_t HISTOGRAM_BUCKETS = HISTOGRAM_PIECES * HISTOGRAM_
 inline constexpr double HISTOGRAM_RELATIVE_ERROR = 1.0 / 1024.0;
 
 // The storage: a block holds the calls of 128 neighbouring buckets (a quarter of a piece), made at
-// the block's first call, so a state whose calls touch few buckets of a power of two pays for one
-// block of it rather than the piece.
+// the block's first call, so that a state whose calls touch few buckets of a power of two pays for
+// one block of it rather than the piece. A block's bytes:
+//   [0, 128)     each bucket's low byte: all that a call changes until the byte wraps
+//   [128, 132)   the buckets of four escapes (index + 1, 0 when free)
+//   [132, 136)   the escapes' counts: what their buckets hold past the high part, up to 255
+//   [136, ...)   the high part, `high_bits` per bucket (0, 4, 8, 16, 32 or 64 bits): the count of
+//                256 calls below the escape's share
+// so a bucket's calls are low + 2^8 * high + 2^(8 + high_bits) * escape. A block starts with no high
+// part (136 bytes: what an allocator of 16-byte granules with 8 bytes of its own hands out for 128
+// anyway); when a fifth bucket needs an escape, or an escape passes 255, the block is written anew
+// with the narrowest high part that leaves at most four escapes (histogram_block_high_bits).
 //
-// A block keeps one byte per bucket, the count's low byte, which is all that a call changes until
-// the byte wraps; then the count of 256 calls goes to one of four escapes (the escape's bucket
-// index + 1, 0 when free, and that count, up to 255), in the 136 bytes that an allocator of 16-byte
-// granules with 8 bytes of its own hands out for 128 anyway. A fifth bucket past 255 calls, or one
-// past 65,535, gives the block its high part: every bucket's count of 256 calls, 1, 2, 4 or 8 bytes
-// each, as wide as the largest needs (the escapes folded into it). A bucket's calls are then
-// low + 256 * high.
-//
-// A block takes its high part only after 1,280 of its calls at least, so however a log's calls
-// spread, what they add beside the low bytes stays small; every bucket still counts up to 2^64 - 1.
+// A block therefore takes a high part only after 1,280 of its calls at least, and more than 4 bits of
+// it only after 5 * 4,096: the blocks stay about one byte per bucket whatever a log's shape, until its
+// buckets hold thousands of calls each. Every bucket still counts up to 2^64 - 1.
 inline constexpr unsigned HISTOGRAM_BLOCK_BUCKETS = 128;
 inline constexpr unsigned HISTOGRAM_BLOCKS = HISTOGRAM_BUCKETS / HISTOGRAM_BLOCK_BUCKETS;
 inline constexpr unsigned HISTOGRAM_ESCAPES = 4;
-// A block's bytes: [0, 128) the buckets' low bytes, then the escapes' buckets, then their counts.
 inline constexpr std::size_t HISTOGRAM_ESCAPE_BUCKETS_AT = HISTOGRAM_BLOCK_BUCKETS;
-inline constexpr std::size_t HISTOGRAM_ESCAPE_CARRIES_AT = HISTOGRAM_BLOCK_BUCKETS + HISTOGRAM_ESCAPES;
-inline constexpr std::size_t HISTOGRAM_BLOCK_BYTES = HISTOGRAM_BLOCK_BUCKETS + 2 * HISTOGRAM_ESCAPES;
+inline constexpr std::size_t HISTOGRAM_ESCAPE_CARRIES_AT = HISTOGRAM_ESCAPE_BUCKETS_AT + HISTOGRAM_ESCAPES;
+inline constexpr std::size_t HISTOGRAM_HIGH_AT = HISTOGRAM_ESCAPE_CARRIES_AT + HISTOGRAM_ESCAPES;
 
 struct LoadHistogram {
     std::unique_ptr<std::uint8_t[]> blocks[HISTOGRAM_BLOCKS];  // null before the block's first call
-    std::unique_ptr<std::uint8_t[]> high[HISTOGRAM_BLOCKS];    // null while the escapes suffice
-    std::uint8_t high_width[HISTOGRAM_BLOCKS] = {};            // bytes per count of the high part, 0 without
+    std::uint8_t high_bits[HISTOGRAM_BLOCKS] = {};             // the width of each block's high part
 };
+
+// The bytes of a block whose high part has `high_bits` per bucket: 136, 200, 264, 392, 648 or 1160.
+constexpr std::size_t histogram_block_size(unsigned high_bits) {
+    return HISTOGRAM_HIGH_AT + std::size_t{HISTOGRAM_BLOCK_BUCKETS} * high_bits / 8;
+}
 
 // The bucket of a cycle count (the worked cases in the tests):
 //   0 -> 0   1023 -> 1023   1024 -> 1024 (2^10: buckets 2 wide)   1025 -> 1024   1026 -> 1025
@@ -86,6 +91,14 @@ inline void histogram_add(LoadHistogram& histogram, std::uint32_t cycles) {
 // The calls counted in a bucket.
 std::uint64_t histogram_calls(const LoadHistogram& histogram, std::uint32_t bucket);
 
+// The narrowest high part (in bits per bucket, at least `at_least`) with which a block holds the
+// counts `calls` of its buckets: at most four counts past what low byte and high part hold, each
+// at most 255 times 2^(8 + bits) past it.
+//   all below 256, or up to four up to 65,535 -> 0    five of 256 to 4,095 -> 4
+//   one of 65,536 -> 4 (its escape: 16)               five of 4,096 -> 8     one of 2^20 -> 8
+//   one of 2^24 -> 16                                 one of 2^32 -> 32      one of 2^48 -> 64
+unsigned histogram_block_high_bits(const std::uint64_t* calls, unsigned at_least);
+
 // The calls of every bucket of block `b`, into `calls` (zeros for a block not made).
 void histogram_block_counts(const LoadHistogram& histogram, std::uint32_t b, std::uint64_t* calls);
 
@@ -108,7 +121,7 @@ void histogram_merge(LoadHistogram& into, const LoadHistogram& from);
 // Frees every block: the histogram holds no calls.
 void histogram_clear(LoadHistogram& histogram);
 
-// The bytes the histogram's blocks and high parts take (without the allocator's own bookkeeping).
+// The bytes the histogram's blocks take (without the allocator's own bookkeeping).
 std::size_t histogram_block_bytes(const LoadHistogram& histogram);
 
 // The nearest-rank percentile of the counted calls, in cycles: the representative of the lowest

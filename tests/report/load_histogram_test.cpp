@@ -70,29 +70,32 @@ TEST(LoadHistogram, CountsPastSixteenBitsStayExact) {
 }
 
 // What a block takes as its counts grow: the low bytes alone up to 255 calls a bucket, four escapes
-// beside them, then a high part as wide as the largest count of 256 calls needs. Each case fills
+// beside them, then the narrowest high part that leaves at most four escapes. Each case fills
 // buckets 0, 1, ... of one block (bucket 1024 on) with `calls` each, by single calls or at once.
 TEST(LoadHistogram, BlockTakesWhatItsCountsNeed) {
-    const std::size_t low = HISTOGRAM_BLOCK_BYTES;
     const struct {
         std::uint32_t buckets;
         std::uint64_t calls;
-        std::size_t bytes;
+        unsigned high_bits;
     } cases[] = {
-        {1, 1, low},
-        {128, 255, low},            // every low byte full, nothing escaped
-        {1, 256, low},              // one escape
-        {4, 65535, low},            // four escapes at their largest
-        {5, 256, low + 128},        // a fifth: a high part of bytes
-        {1, 65536, low + 2 * 128},  // past an escape: 256 counts of 256
-        {1, (std::uint64_t{1} << 24) - 1, low + 2 * 128},
-        {1, std::uint64_t{1} << 24, low + 4 * 128},
-        {1, std::uint64_t{1} << 40, low + 8 * 128},
-        {2, UINT64_MAX, low + 8 * 128},
+        {1, 1, 0},
+        {128, 255, 0},                         // every low byte full, nothing escaped
+        {1, 256, 0},                           // one escape
+        {4, 65535, 0},                         // four escapes at their largest
+        {5, 256, 4},                           // a fifth: a high part of 4 bits
+        {128, 4095, 4},                        // all of it, nothing escaped
+        {1, 65536, 4},                         // past an escape: the high part, and an escape of 16
+        {1, (std::uint64_t{1} << 20) - 1, 4},  // an escape of 255 past 4,095
+        {5, 4096, 8},
+        {1, std::uint64_t{1} << 20, 8},
+        {1, std::uint64_t{1} << 24, 16},
+        {1, std::uint64_t{1} << 32, 32},
+        {1, std::uint64_t{1} << 48, 64},
+        {2, UINT64_MAX, 64},
     };
     for (const auto& c : cases) {
         for (const bool one_by_one : {false, true}) {
-            if (one_by_one && c.calls * c.buckets > 400000) continue;
+            if (one_by_one && c.calls * c.buckets > 600000) continue;
             LoadHistogram histogram;
             for (std::uint32_t b = 0; b < c.buckets; ++b) {
                 if (one_by_one) {
@@ -101,7 +104,8 @@ TEST(LoadHistogram, BlockTakesWhatItsCountsNeed) {
                     histogram_add_calls(histogram, 1024 + b, c.calls);
                 }
             }
-            EXPECT_EQ(histogram_block_bytes(histogram), c.bytes) << c.buckets << " x " << c.calls;
+            EXPECT_EQ(histogram.high_bits[8], c.high_bits) << c.buckets << " x " << c.calls;
+            EXPECT_EQ(histogram_block_bytes(histogram), histogram_block_size(c.high_bits)) << c.buckets << " x " << c.calls;
             for (std::uint32_t b = 0; b < HISTOGRAM_BLOCK_BUCKETS; ++b) {
                 ASSERT_EQ(histogram_calls(histogram, 1024 + b), b < c.buckets ? c.calls : 0) << c.buckets << " x " << c.calls;
             }
@@ -110,7 +114,7 @@ TEST(LoadHistogram, BlockTakesWhatItsCountsNeed) {
     // Every bucket in use takes one block per 128 buckets, no more.
     LoadHistogram full;
     for (std::uint32_t bucket = 0; bucket < HISTOGRAM_BUCKETS; ++bucket) histogram_add_calls(full, bucket, 1 + bucket % 255);
-    EXPECT_EQ(histogram_block_bytes(full), std::size_t{HISTOGRAM_BLOCKS} * HISTOGRAM_BLOCK_BYTES);
+    EXPECT_EQ(histogram_block_bytes(full), std::size_t{HISTOGRAM_BLOCKS} * histogram_block_size(0));
     histogram_clear(full);
     EXPECT_EQ(histogram_block_bytes(full), 0u);
     EXPECT_EQ(histogram_calls(full, 5), 0u);
