@@ -11,7 +11,7 @@ namespace {
 // What the low byte and a high part of `bits` hold of a count: 2^(8 + bits) - 1 (all of it at 64).
 std::uint64_t regular_limit(unsigned bits) { return bits >= 56 ? UINT64_MAX : (std::uint64_t{1} << (8 + bits)) - 1; }
 
-std::uint64_t load_high(const std::uint8_t* high, unsigned bits, std::uint32_t i) {
+std::uint64_t load_high(const std::uint8_t* high, unsigned bits, std::size_t i) {
     switch (bits) {
         case 4:
             return (high[i / 2] >> (4 * (i % 2))) & 0xf;
@@ -36,7 +36,7 @@ std::uint64_t load_high(const std::uint8_t* high, unsigned bits, std::uint32_t i
 }
 
 // Stores `count` (below 2^bits) as bucket i's high part.
-void store_high(std::uint8_t* high, unsigned bits, std::uint32_t i, std::uint64_t count) {
+void store_high(std::uint8_t* high, unsigned bits, std::size_t i, std::uint64_t count) {
     if (bits == 4) {
         const unsigned shift = 4 * (i % 2);
         high[i / 2] = static_cast<std::uint8_t>((high[i / 2] & ~(0xfu << shift)) | (static_cast<unsigned>(count) << shift));
@@ -88,7 +88,7 @@ void store_block(LoadHistogram& histogram, std::uint32_t b, unsigned bits, const
         histogram.blocks[b].reset(new std::uint8_t[histogram_block_size(bits)]{});
         histogram.high_bits[b] = static_cast<std::uint8_t>(bits);
     } else {
-        std::memset(histogram.blocks[b].get() + HISTOGRAM_ESCAPE_BUCKETS_AT, 0, 2 * HISTOGRAM_ESCAPES);
+        std::memset(histogram.blocks[b].get() + HISTOGRAM_ESCAPE_BUCKETS_AT, 0, std::size_t{2} * HISTOGRAM_ESCAPES);
     }
     for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) store_count(histogram.blocks[b].get(), bits, i, calls[i]);
 }

@@ -85,7 +85,7 @@ std::string fail(const JsonStream& stream, const char* what) {
 std::string parse_here(JsonStream& stream, int depth, JsonValue& value) {
     load_value(stream);
     std::size_t end = 0;
-    const std::string error =
+    std::string error =
         parse_json_value(std::string_view(stream.window).substr(stream.pos), stream.window_at + stream.pos, depth, value, end);
     stream.pos += end;
     return error;
@@ -126,7 +126,7 @@ std::string walk_array(JsonStream& stream, const JsonObjectVisitor& visitor) {
             return fail(stream, "array of numbers and other values");
         }
         JsonValue element;
-        const std::string error = parse_here(stream, 2, element);
+        std::string error = parse_here(stream, 2, element);
         if (!error.empty()) return error;
         visitor.element(visitor.context, element);
         release(stream);

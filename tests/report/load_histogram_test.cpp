@@ -74,28 +74,28 @@ TEST(LoadHistogram, CountsPastSixteenBitsStayExact) {
 // buckets 0, 1, ... of one block (bucket 1024 on) with `calls` each, by single calls or at once.
 TEST(LoadHistogram, BlockTakesWhatItsCountsNeed) {
     const struct {
+        std::uint64_t calls;  // in each bucket
         std::uint32_t buckets;
-        std::uint64_t calls;
-        unsigned high_bits;
+        std::uint32_t high_bits;
     } cases[] = {
         {1, 1, 0},
-        {128, 255, 0},                         // every low byte full, nothing escaped
-        {1, 256, 0},                           // one escape
-        {4, 65535, 0},                         // four escapes at their largest
-        {5, 256, 4},                           // a fifth: a high part of 4 bits
-        {128, 4095, 4},                        // all of it, nothing escaped
-        {1, 65536, 4},                         // past an escape: the high part, and an escape of 16
-        {1, (std::uint64_t{1} << 20) - 1, 4},  // an escape of 255 past 4,095
-        {5, 4096, 8},
-        {1, std::uint64_t{1} << 20, 8},
-        {1, std::uint64_t{1} << 24, 16},
-        {1, std::uint64_t{1} << 32, 32},
-        {1, std::uint64_t{1} << 48, 64},
-        {2, UINT64_MAX, 64},
+        {255, 128, 0},                         // every low byte full, nothing escaped
+        {256, 1, 0},                           // one escape
+        {65535, 4, 0},                         // four escapes at their largest
+        {256, 5, 4},                           // a fifth: a high part of 4 bits
+        {4095, 128, 4},                        // all of it, nothing escaped
+        {65536, 1, 4},                         // past an escape: the high part, and an escape of 16
+        {(std::uint64_t{1} << 20) - 1, 1, 4},  // an escape of 255 past 4,095
+        {4096, 5, 8},
+        {std::uint64_t{1} << 20, 1, 8},
+        {std::uint64_t{1} << 24, 1, 16},
+        {std::uint64_t{1} << 32, 1, 32},
+        {std::uint64_t{1} << 48, 1, 64},
+        {UINT64_MAX, 2, 64},
     };
     for (const auto& c : cases) {
         for (const bool one_by_one : {false, true}) {
-            if (one_by_one && c.calls * c.buckets > 600000) continue;
+            if (one_by_one && c.calls > 600000 / c.buckets) continue;
             LoadHistogram histogram;
             for (std::uint32_t b = 0; b < c.buckets; ++b) {
                 if (one_by_one) {
@@ -128,9 +128,12 @@ TEST(LoadHistogram, CountsMatchAPlainCountThroughEveryChange) {
         LoadHistogram histogram, other;
         std::vector<std::uint64_t> model(HISTOGRAM_BUCKETS, 0), other_model(HISTOGRAM_BUCKETS, 0);
         // A few blocks, some buckets of each: the same buckets are hit again and again.
-        std::vector<std::uint32_t> buckets;
-        for (int k = 0; k < 12; ++k) buckets.push_back(static_cast<std::uint32_t>(random() % HISTOGRAM_BUCKETS));
-        for (int k = 0; k < 12; ++k) buckets.push_back((buckets[static_cast<std::size_t>(k)] / 128) * 128 + random() % 128);
+        std::vector<std::uint32_t> buckets(24);
+        for (std::size_t k = 0; k < 12; ++k) {
+            buckets[k] = static_cast<std::uint32_t>(random() % HISTOGRAM_BUCKETS);
+            buckets[12 + k] = buckets[k] / HISTOGRAM_BLOCK_BUCKETS * HISTOGRAM_BLOCK_BUCKETS +
+                              static_cast<std::uint32_t>(random() % HISTOGRAM_BLOCK_BUCKETS);
+        }
         for (int step = 0; step < 3000; ++step) {
             const std::uint32_t bucket = buckets[random() % buckets.size()];
             const int kind = static_cast<int>(random() % 8);
