@@ -1,6 +1,6 @@
 // A state's cycle counts as a log-linear histogram: exact below 1024, then 512 buckets per power of
-// two, so that a bucket's middle is within 0.1 % of every count in it. Kept in pieces of one power of
-// two each, made when the first count of that power arrives, so a state costs what its counts span.
+// two, so that a bucket's middle is within 0.1 % of every count in it. Kept in blocks of 128 buckets,
+// made at a block's first call, with counts one byte wide until a block's calls need more.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,8 @@
 namespace cycalc {
 
 // Buckets 0 to 1023 hold one count each; from 1024 on, every power of two 2^e (e = 10 to 31) has
-// 512 buckets 2^(e-9) wide. A piece holds 512 buckets: pieces 0 and 1 the exact counts, piece e - 8
-// the power 2^e.
+// 512 buckets 2^(e-9) wide. A piece is a power of two's 512 buckets: pieces 0 and 1 the exact
+// counts, piece e - 8 the power 2^e.
 inline constexpr unsigned HISTOGRAM_PIECE_BUCKETS = 512;
 inline constexpr unsigned HISTOGRAM_PIECES = 24;
 inline constexpr std::uint32_t HISTOGRAM_BUCKETS = HISTOGRAM_PIECES * HISTOGRAM_PIECE_BUCKETS;
@@ -20,17 +20,38 @@ inline constexpr std::uint32_t HISTOGRAM_BUCKETS = HISTOGRAM_PIECES * HISTOGRAM_
 // over the bucket's lowest count, 2^(e-10) / 2^e.
 inline constexpr double HISTOGRAM_RELATIVE_ERROR = 1.0 / 1024.0;
 
-// The calls of one bucket piece: 16-bit counts (a piece then takes 1 KiB, and the pieces a state's
-// calls touch stay in the processor's nearest caches), and the counts of 2^16 calls, made when a
-// count first passes 65535 (at most once per piece). A bucket counts up to 2^48 calls.
-struct HistogramPiece {
-    std::uint16_t low[HISTOGRAM_PIECE_BUCKETS];
-    std::unique_ptr<std::uint32_t[]> high;
-};
+// The storage: a block holds the calls of 128 neighbouring buckets (a quarter of a piece), made at
+// the block's first call, so that a state whose calls touch few buckets of a power of two pays for
+// one block of it rather than the piece. A block's bytes:
+//   [0, 128)     each bucket's low byte: all that a call changes until the byte wraps
+//   [128, 132)   the buckets of four escapes (index + 1, 0 when free)
+//   [132, 136)   the escapes' counts: what their buckets hold past the high part, up to 255
+//   [136, ...)   the high part, `high_bits` per bucket (0, 4, 8, 16, 32 or 64 bits): the count of
+//                256 calls below the escape's share
+// so a bucket's calls are low + 2^8 * high + 2^(8 + high_bits) * escape. A block starts with no high
+// part (136 bytes: what an allocator of 16-byte granules with 8 bytes of its own hands out for 128
+// anyway); when a fifth bucket needs an escape, or an escape passes 255, the block is written anew
+// with the narrowest high part that leaves at most four escapes (histogram_block_high_bits).
+//
+// A block therefore takes a high part only after 1,280 of its calls at least, and more than 4 bits of
+// it only after 5 * 4,096: the blocks stay about one byte per bucket whatever a log's shape, until its
+// buckets hold thousands of calls each. Every bucket still counts up to 2^64 - 1.
+inline constexpr unsigned HISTOGRAM_BLOCK_BUCKETS = 128;
+inline constexpr unsigned HISTOGRAM_BLOCKS = HISTOGRAM_BUCKETS / HISTOGRAM_BLOCK_BUCKETS;
+inline constexpr unsigned HISTOGRAM_ESCAPES = 4;
+inline constexpr std::size_t HISTOGRAM_ESCAPE_BUCKETS_AT = HISTOGRAM_BLOCK_BUCKETS;
+inline constexpr std::size_t HISTOGRAM_ESCAPE_CARRIES_AT = HISTOGRAM_ESCAPE_BUCKETS_AT + HISTOGRAM_ESCAPES;
+inline constexpr std::size_t HISTOGRAM_HIGH_AT = HISTOGRAM_ESCAPE_CARRIES_AT + HISTOGRAM_ESCAPES;
 
 struct LoadHistogram {
-    std::unique_ptr<HistogramPiece> pieces[HISTOGRAM_PIECES];
+    std::unique_ptr<std::uint8_t[]> blocks[HISTOGRAM_BLOCKS];  // null before the block's first call
+    std::uint8_t high_bits[HISTOGRAM_BLOCKS] = {};             // the width of each block's high part
 };
+
+// The bytes of a block whose high part has `high_bits` per bucket: 136, 200, 264, 392, 648 or 1160.
+constexpr std::size_t histogram_block_size(unsigned high_bits) {
+    return HISTOGRAM_HIGH_AT + std::size_t{HISTOGRAM_BLOCK_BUCKETS} * high_bits / 8;
+}
 
 // The bucket of a cycle count (the worked cases in the tests):
 //   0 -> 0   1023 -> 1023   1024 -> 1024 (2^10: buckets 2 wide)   1025 -> 1024   1026 -> 1025
@@ -50,14 +71,16 @@ std::uint32_t histogram_bucket_width(std::uint32_t bucket);
 //   1000 -> 1000   1024 (1024 and 1025) -> 1025   1536 (2048 to 2051) -> 2050
 std::uint64_t histogram_representative(std::uint32_t bucket);
 
-// Adds `calls` to a bucket (allocates its piece when it is the first of that piece).
+// Adds `calls` to a bucket (makes its block at the block's first call, widens it when needed).
 void histogram_add_calls(LoadHistogram& histogram, std::uint32_t bucket, std::uint64_t calls);
 
+// One call: a byte's increment in place until it wraps (one call in 256 of a busy bucket), the
+// block's first call and the wrap out of line.
 inline void histogram_add(LoadHistogram& histogram, std::uint32_t cycles) {
     const std::uint32_t bucket = histogram_bucket(cycles);
-    if (HistogramPiece* piece = histogram.pieces[bucket / HISTOGRAM_PIECE_BUCKETS].get()) {
-        std::uint16_t& low = piece->low[bucket % HISTOGRAM_PIECE_BUCKETS];
-        if (low != UINT16_MAX) {
+    if (std::uint8_t* block = histogram.blocks[bucket / HISTOGRAM_BLOCK_BUCKETS].get()) {
+        std::uint8_t& low = block[bucket % HISTOGRAM_BLOCK_BUCKETS];
+        if (low != UINT8_MAX) {
             ++low;
             return;
         }
@@ -68,18 +91,38 @@ inline void histogram_add(LoadHistogram& histogram, std::uint32_t cycles) {
 // The calls counted in a bucket.
 std::uint64_t histogram_calls(const LoadHistogram& histogram, std::uint32_t bucket);
 
+// The narrowest high part (in bits per bucket, at least `at_least`) with which a block holds the
+// counts `calls` of its buckets: at most four counts past what low byte and high part hold, each
+// at most 255 times 2^(8 + bits) past it.
+//   all below 256, or up to four up to 65,535 -> 0    five of 256 to 4,095 -> 4
+//   one of 65,536 -> 4 (its escape: 16)               five of 4,096 -> 8     one of 2^20 -> 8
+//   one of 2^24 -> 16                                 one of 2^32 -> 32      one of 2^48 -> 64
+unsigned histogram_block_high_bits(const std::uint64_t* calls, unsigned at_least);
+
+// The calls of every bucket of block `b`, into `calls` (zeros for a block not made).
+void histogram_block_counts(const LoadHistogram& histogram, std::uint32_t b, std::uint64_t* calls);
+
 // Calls `visit(bucket, calls)` for every bucket with calls, lowest first.
 template <typename Visit>
 void histogram_for_each(const LoadHistogram& histogram, Visit&& visit) {
-    for (std::uint32_t p = 0; p < HISTOGRAM_PIECES; ++p) {
-        if (!histogram.pieces[p]) continue;
-        for (std::uint32_t i = 0; i < HISTOGRAM_PIECE_BUCKETS; ++i) {
-            const std::uint32_t bucket = p * HISTOGRAM_PIECE_BUCKETS + i;
-            const std::uint64_t calls = histogram_calls(histogram, bucket);
-            if (calls != 0) visit(bucket, calls);
+    std::uint64_t calls[HISTOGRAM_BLOCK_BUCKETS];
+    for (std::uint32_t b = 0; b < HISTOGRAM_BLOCKS; ++b) {
+        if (!histogram.blocks[b]) continue;
+        histogram_block_counts(histogram, b, calls);
+        for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) {
+            if (calls[i] != 0) visit(b * HISTOGRAM_BLOCK_BUCKETS + i, calls[i]);
         }
     }
 }
+
+// Adds every call of `from` to `into`, a block at a time.
+void histogram_merge(LoadHistogram& into, const LoadHistogram& from);
+
+// Frees every block: the histogram holds no calls.
+void histogram_clear(LoadHistogram& histogram);
+
+// The bytes the histogram's blocks take (without the allocator's own bookkeeping).
+std::size_t histogram_block_bytes(const LoadHistogram& histogram);
 
 // The nearest-rank percentile of the counted calls, in cycles: the representative of the lowest
 // bucket whose calls together with all lower ones reach ceil(total * per_100000 / 100000) (at least

@@ -26,7 +26,7 @@ void statistics_row_init(StateStatistics& row, std::uint32_t state) {
     row.runs = 0;
     row.max_call = 0;
     row.sum = 0;
-    for (auto& piece : row.histogram.pieces) piece.reset();
+    histogram_clear(row.histogram);
     batch_means_init(row.batches);
 }
 
@@ -144,9 +144,7 @@ void statistics_finish(StatisticsTable& table) {
             all.max = row.max;
             all.max_call = row.max_call;
         }
-        histogram_for_each(row.histogram, [&all](std::uint32_t bucket, std::uint64_t calls) {
-            histogram_add_calls(all.histogram, bucket, calls);
-        });
+        histogram_merge(all.histogram, row.histogram);
     };
     for (std::size_t i = 0; i < table.state_count; ++i) take(*table.states[i]);
     if (table.others) take(*table.others);

@@ -12,9 +12,10 @@ struct Parser {
     std::string_view text;
     std::size_t pos;
     std::string error;
+    std::size_t first_byte;  // the offset of text[0] in the whole text, for the reasons
 
     bool fail(const char* what) {
-        if (error.empty()) error = std::string(what) + " at byte " + std::to_string(pos);
+        if (error.empty()) error = std::string(what) + " at byte " + std::to_string(first_byte + pos);
         return false;
     }
     void skip_blanks() {
@@ -211,7 +212,7 @@ struct Parser {
 }  // namespace
 
 std::string parse_json(std::string_view text, JsonValue& value) {
-    Parser parser{text, 0, {}};
+    Parser parser{text, 0, {}, 0};
     value = JsonValue{};
     if (!parser.value(value, 0)) return parser.error;
     parser.skip_blanks();
@@ -220,6 +221,14 @@ std::string parse_json(std::string_view text, JsonValue& value) {
         return parser.error;
     }
     return "";
+}
+
+std::string parse_json_value(std::string_view text, std::size_t first_byte, int depth, JsonValue& value, std::size_t& end) {
+    Parser parser{text, 0, {}, first_byte};
+    value = JsonValue{};
+    const bool parsed = parser.value(value, depth);
+    end = parser.pos;
+    return parsed ? "" : parser.error;
 }
 
 bool json_next_number(std::string_view numbers, std::size_t& pos, std::string_view& number) {

@@ -31,6 +31,12 @@ struct JsonValue {
 // numbers and other values at byte 40", ...).
 std::string parse_json(std::string_view text, JsonValue& value);
 
+// Parses one JSON value from the start of `text` (blanks before it allowed) and sets `end` to the
+// position after it, whatever follows. `first_byte` is where `text` starts in a longer text and
+// `depth` the value's nesting there, so that a reason names the byte and depth that a parse of the
+// whole text would name. parse_json is this at depth 0 and byte 0, then nothing but blanks after.
+std::string parse_json_value(std::string_view text, std::size_t first_byte, int depth, JsonValue& value, std::size_t& end);
+
 // The next number of an array of numbers, from `pos` on (0 for the first); false after the last.
 //   ("1, 22 ,3", 0) -> "1", then "22", then "3", then false
 bool json_next_number(std::string_view numbers, std::size_t& pos, std::string_view& number);

@@ -39,7 +39,8 @@ constexpr const char* STATS_USAGE =
     "exit status: 0 gates hold, 3 a gate failed, 1 usage or file error, 255 lost output\n"
     "\n";
 
-// The largest saved summary read: far above what --save writes (a few hundred KiB).
+// The largest saved summary read. --save writes a few hundred KiB for a log of a few states, about
+// 30 MB for 257 rows with every bucket in use (more when the counts have many digits).
 constexpr std::size_t SUMMARY_LIMIT = std::size_t{64} << 20;
 
 struct StatsFiles {
@@ -66,33 +67,22 @@ bool open_input(StatsInput& input, const std::string& argument, TextOut& out, co
     return true;
 }
 
-// Reads a saved summary whole from the open baseline file and restores its statistics.
-bool read_baseline_summary(StatsFiles& files, TextOut& out, const FileSystem& fs) {
+// Restores the statistics of a saved summary from the open baseline file (read from its start
+// again: the front that told it from a log first), a row at a time.
+bool read_baseline_summary(StatsFiles& files, TextOut& out) {
     StatsInput& input = files.baseline;
-    std::string text;
-    // Room for the whole file at once when its size is known: growing by doubling would hold the
-    // old and the new copy together.
-    const std::uint64_t size = fs.file_size(input.file);
-    if (size > 0 && size <= SUMMARY_LIMIT) text.reserve(static_cast<std::size_t>(size));
-    text.assign(input.replay.start, input.replay.size);
-    char block[1 << 16];
-    while (true) {
-        const long got = input.replay.file.read(input.replay.file.context, block, sizeof block);
-        if (got < 0) {
-            print_message(out, "Can not read input file ", input.name, "\n");
-            return false;
-        }
-        if (got == 0) break;
-        text.append(block, static_cast<std::size_t>(got));
-        if (text.size() > SUMMARY_LIMIT) {
-            print_message(out, "Malformed summary ", input.name, ": larger than any saved summary\n");
-            return false;
-        }
-    }
     statistics_init(files.summary);
-    const std::string error = read_summary(text, files.summary);
-    if (!error.empty()) {
-        print_message(out, "Malformed summary ", input.name, ": " + error + "\n");
+    const SummaryRead read = read_summary(replay_source(input.replay), SUMMARY_LIMIT, files.summary);
+    if (read.read_error) {
+        print_message(out, "Can not read input file ", input.name, "\n");
+        return false;
+    }
+    if (read.too_large) {
+        print_message(out, "Malformed summary ", input.name, ": larger than any saved summary\n");
+        return false;
+    }
+    if (!read.fault.empty()) {
+        print_message(out, "Malformed summary ", input.name, ": " + read.fault + "\n");
         return false;
     }
     return true;
@@ -114,7 +104,7 @@ ExitStatus run_stats(const StatsOptions& options, StatsFiles& files, TextOut& ou
         }
         files.baseline_is_summary = looks_like_summary(std::string_view(files.baseline.replay.start, files.baseline.replay.size));
         if (files.baseline_is_summary) {
-            const bool read = read_baseline_summary(files, out, fs);
+            const bool read = read_baseline_summary(files, out);
             fs.close_file(files.baseline.file);
             if (!read) {
                 fs.close_file(files.log.file);

@@ -1,8 +1,12 @@
 // Restoring the statistics from a saved summary, checking every field a comparison relies on.
 #include "stats/summary_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "report/mips.h"
 #include "stats/json_reader.h"
+#include "stats/json_stream.h"
 #include "stats/stats_options.h"
 
 namespace cycalc {
@@ -98,47 +102,84 @@ bool looks_like_summary(std::string_view start) {
     return false;
 }
 
-std::string read_summary(std::string_view text, StatisticsTable& table) {
-    JsonValue root;
-    const std::string error = parse_json(text, root);
-    if (!error.empty()) return "not valid JSON (" + error + ")";
-    const JsonValue* format = json_member(root, "format");
-    if (format == nullptr || format->kind != JsonKind::string || format->text != "cycalc-stats 1") {
-        return "not a cycalc-stats summary";
+namespace {
+
+// What the walk of a summary keeps of it: each key's first member (the one a reader of the whole
+// tree would find), the rows restored as they come, and the first fault of each kind, told in the
+// order the checks take once the whole text has proved valid JSON.
+struct SummaryWalk {
+    StatisticsTable* table;
+    bool format_seen, states_seen, all_seen, calls_seen, runs_seen;
+    bool is_summary;       // "format" names a cycalc-stats summary
+    bool states_are_rows;  // "states" is an array of anything but numbers
+    bool all_is_object;
+    bool all_is_report;  // "all" has calls but no saved part
+    bool all_restored;
+    bool root_calls_read, root_runs_read;
+    std::uint64_t root_calls, root_runs;
+    std::string state_fault;  // the first row's fault; the rows after it are not restored
+};
+
+// One element of "states": a row restored into the table, as the reader of the whole tree did.
+std::string restore_state(const JsonValue& entry, StatisticsTable& table) {
+    const JsonValue* label = json_member(entry, "state");
+    if (label == nullptr || label->kind != JsonKind::string) return "a state without its ID";
+    StateStatistics* row;
+    std::uint32_t state = 0;
+    if (label->text == "others") {
+        if (table.others) return "two rows others";
+        table.others = std::make_unique<StateStatistics>();
+        row = table.others.get();
+        statistics_row_init(*row, 0);
+    } else {
+        if (!parse_state_id(label->text, state)) return "bad state ID " + label->text;
+        if (statistics_find(table, state) != nullptr) return "state " + label->text + " twice";
+        if (table.state_count == STATISTICS_STATES) return "more than " + std::to_string(STATISTICS_STATES) + " states";
+        row = &statistics_find_or_add(table, state);
     }
-    const JsonValue* states = json_member(root, "states");
-    const JsonValue* all = json_member(root, "all");
-    if (states == nullptr || states->kind != JsonKind::array || states->number_count != 0 || all == nullptr ||
-        all->kind != JsonKind::object) {
-        return "no states";
-    }
-    if (json_member(*all, "saved") == nullptr && json_member(*all, "calls") != nullptr) {
+    if (!restore_row(entry, *row)) return "bad figures of state " + label->text;
+    if (row->calls == 0) return "state " + label->text + " without calls";
+    return "";
+}
+
+void take_member(void* context, const std::string& key, const JsonValue& value) {
+    auto& walk = *static_cast<SummaryWalk*>(context);
+    if (key == "format" && !walk.format_seen) {
+        walk.format_seen = true;
+        walk.is_summary = value.kind == JsonKind::string && value.text == "cycalc-stats 1";
+    } else if (key == "states" && !walk.states_seen) {
+        walk.states_seen = true;
+        // An array of rows comes empty here, its rows one by one after it; any other value is no rows.
+        walk.states_are_rows = value.kind == JsonKind::array && value.number_count == 0;
+    } else if (key == "all" && !walk.all_seen) {
+        walk.all_seen = true;
+        walk.all_is_object = value.kind == JsonKind::object;
         std::uint64_t calls;
-        if (member_unsigned(*all, "calls", calls) && calls > 0) return "a report, not a summary saved by --save";
+        walk.all_is_report = json_member(value, "saved") == nullptr && member_unsigned(value, "calls", calls) && calls > 0;
+        walk.all_restored = walk.all_is_object && restore_row(value, walk.table->all);
+    } else if (key == "calls" && !walk.calls_seen) {
+        walk.calls_seen = true;
+        walk.root_calls_read = json_unsigned(value, walk.root_calls);
+    } else if (key == "runs" && !walk.runs_seen) {
+        walk.runs_seen = true;
+        walk.root_runs_read = json_unsigned(value, walk.root_runs);
     }
-    for (const JsonValue& entry : states->items) {
-        const JsonValue* label = json_member(entry, "state");
-        if (label == nullptr || label->kind != JsonKind::string) return "a state without its ID";
-        StateStatistics* row;
-        std::uint32_t state = 0;
-        if (label->text == "others") {
-            if (table.others) return "two rows others";
-            table.others = std::make_unique<StateStatistics>();
-            row = table.others.get();
-            statistics_row_init(*row, 0);
-        } else {
-            if (!parse_state_id(label->text, state)) return "bad state ID " + label->text;
-            if (statistics_find(table, state) != nullptr) return "state " + label->text + " twice";
-            if (table.state_count == STATISTICS_STATES) return "more than " + std::to_string(STATISTICS_STATES) + " states";
-            row = &statistics_find_or_add(table, state);
-        }
-        if (!restore_row(entry, *row)) return "bad figures of state " + label->text;
-        if (row->calls == 0) return "state " + label->text + " without calls";
-    }
-    if (!restore_row(*all, table.all)) return "bad figures of all states";
-    std::uint64_t calls, runs;
-    if (!member_unsigned(root, "calls", calls) || !member_unsigned(root, "runs", runs) || calls != table.all.calls ||
-        runs != table.all.runs) {
+}
+
+void take_state(void* context, const JsonValue& entry) {
+    auto& walk = *static_cast<SummaryWalk*>(context);
+    if (walk.state_fault.empty()) walk.state_fault = restore_state(entry, *walk.table);
+}
+
+// The checks in their order, after a walk of valid JSON.
+std::string check_walk(const SummaryWalk& walk) {
+    const StatisticsTable& table = *walk.table;
+    if (!walk.is_summary) return "not a cycalc-stats summary";
+    if (!walk.states_are_rows || !walk.all_is_object) return "no states";
+    if (walk.all_is_report) return "a report, not a summary saved by --save";
+    if (!walk.state_fault.empty()) return walk.state_fault;
+    if (!walk.all_restored) return "bad figures of all states";
+    if (!walk.root_calls_read || !walk.root_runs_read || walk.root_calls != table.all.calls || walk.root_runs != table.all.runs) {
         return "the log's calls and runs differ from those of all states";
     }
     std::uint64_t total = 0;
@@ -146,6 +187,40 @@ std::string read_summary(std::string_view text, StatisticsTable& table) {
     if (table.others) total += table.others->calls;
     if (total != table.all.calls) return "the states' calls do not add up to all calls";
     return "";
+}
+
+// A text in memory as a byte source.
+struct TextSource {
+    std::string_view text;
+    std::size_t served;
+};
+
+long text_read(void* context, char* buffer, std::size_t size) {
+    auto& source = *static_cast<TextSource*>(context);
+    const std::size_t take = std::min(size, source.text.size() - source.served);
+    std::memcpy(buffer, source.text.data() + source.served, take);
+    source.served += take;
+    return static_cast<long>(take);
+}
+
+}  // namespace
+
+SummaryRead read_summary(ByteSource source, std::size_t limit, StatisticsTable& table) {
+    JsonStream stream;
+    json_stream_init(stream, source, limit);
+    SummaryWalk walk{};
+    walk.table = &table;
+    const std::string error = json_stream_walk(stream, "states", JsonObjectVisitor{take_member, take_state, &walk});
+    if (!error.empty()) json_stream_drain(stream);
+    SummaryRead result{stream.read_failed, stream.too_large, ""};
+    if (!result.read_error && !result.too_large)
+        result.fault = error.empty() ? check_walk(walk) : "not valid JSON (" + error + ")";
+    return result;
+}
+
+std::string read_summary(std::string_view text, StatisticsTable& table) {
+    TextSource source{text, 0};
+    return read_summary(ByteSource{text_read, &source}, SIZE_MAX, table).fault;
 }
 
 }  // namespace cycalc

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_in.h"
 #include "report/state_statistics.h"
 
 namespace cycalc {
@@ -13,8 +14,20 @@ namespace cycalc {
 // after blanks is "{" (no log line starts so and means anything).
 bool looks_like_summary(std::string_view start);
 
-// Restores the table from a summary's text (`table` initialised by the caller). Returns an empty
-// text on success, else what is wrong ("not a cycalc-stats summary", "bad histogram of state 0002").
+// What reading a summary came to: the table restored when all three say nothing went wrong.
+struct SummaryRead {
+    bool read_error;    // the source failed
+    bool too_large;     // the source held more than the limit's bytes
+    std::string fault;  // what is wrong with the text ("not a cycalc-stats summary", "bad figures of
+                        // state 0002"), empty when it was restored
+};
+
+// Restores the table from a summary read from `source` (`table` initialised by the caller), one
+// state's row at a time: what it holds beside the table is the row being read, not the text. A read
+// error or too many bytes win over a fault of the text, which wins over a fault of its figures.
+SummaryRead read_summary(ByteSource source, std::size_t limit, StatisticsTable& table);
+
+// The same for a text in memory: the fault, empty on success.
 std::string read_summary(std::string_view text, StatisticsTable& table);
 
 }  // namespace cycalc

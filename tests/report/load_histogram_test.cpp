@@ -63,10 +63,111 @@ TEST(LoadHistogram, CountsPastSixteenBitsStayExact) {
     EXPECT_EQ(histogram_calls(histogram, histogram_bucket(5000)), 70000 + (std::uint64_t{1} << 33) + 3);
     EXPECT_EQ(histogram_calls(histogram, 7), 1u);
     EXPECT_EQ(histogram_calls(histogram, 8), 0u);
-    // Only the pieces that hold calls are made.
-    int pieces = 0;
-    for (const auto& piece : histogram.pieces) pieces += piece ? 1 : 0;
-    EXPECT_EQ(pieces, 2);
+    // Only the blocks that hold calls are made.
+    int blocks = 0;
+    for (const auto& block : histogram.blocks) blocks += block ? 1 : 0;
+    EXPECT_EQ(blocks, 2);
+}
+
+// What a block takes as its counts grow: the low bytes alone up to 255 calls a bucket, four escapes
+// beside them, then the narrowest high part that leaves at most four escapes. Each case fills
+// buckets 0, 1, ... of one block (bucket 1024 on) with `calls` each, by single calls or at once.
+TEST(LoadHistogram, BlockTakesWhatItsCountsNeed) {
+    const struct {
+        std::uint64_t calls;  // in each bucket
+        std::uint32_t buckets;
+        std::uint32_t high_bits;
+    } cases[] = {
+        {1, 1, 0},
+        {255, 128, 0},                         // every low byte full, nothing escaped
+        {256, 1, 0},                           // one escape
+        {65535, 4, 0},                         // four escapes at their largest
+        {256, 5, 4},                           // a fifth: a high part of 4 bits
+        {4095, 128, 4},                        // all of it, nothing escaped
+        {65536, 1, 4},                         // past an escape: the high part, and an escape of 16
+        {(std::uint64_t{1} << 20) - 1, 1, 4},  // an escape of 255 past 4,095
+        {4096, 5, 8},
+        {std::uint64_t{1} << 20, 1, 8},
+        {std::uint64_t{1} << 24, 1, 16},
+        {std::uint64_t{1} << 32, 1, 32},
+        {std::uint64_t{1} << 48, 1, 64},
+        {UINT64_MAX, 2, 64},
+    };
+    for (const auto& c : cases) {
+        for (const bool one_by_one : {false, true}) {
+            if (one_by_one && c.calls > 600000 / c.buckets) continue;
+            LoadHistogram histogram;
+            for (std::uint32_t b = 0; b < c.buckets; ++b) {
+                if (one_by_one) {
+                    for (std::uint64_t k = 0; k < c.calls; ++k) histogram_add(histogram, histogram_bucket_low(1024 + b));
+                } else {
+                    histogram_add_calls(histogram, 1024 + b, c.calls);
+                }
+            }
+            EXPECT_EQ(histogram.high_bits[8], c.high_bits) << c.buckets << " x " << c.calls;
+            EXPECT_EQ(histogram_block_bytes(histogram), histogram_block_size(c.high_bits)) << c.buckets << " x " << c.calls;
+            for (std::uint32_t b = 0; b < HISTOGRAM_BLOCK_BUCKETS; ++b) {
+                ASSERT_EQ(histogram_calls(histogram, 1024 + b), b < c.buckets ? c.calls : 0) << c.buckets << " x " << c.calls;
+            }
+        }
+    }
+    // Every bucket in use takes one block per 128 buckets, no more.
+    LoadHistogram full;
+    for (std::uint32_t bucket = 0; bucket < HISTOGRAM_BUCKETS; ++bucket) histogram_add_calls(full, bucket, 1 + bucket % 255);
+    EXPECT_EQ(histogram_block_bytes(full), std::size_t{HISTOGRAM_BLOCKS} * histogram_block_size(0));
+    histogram_clear(full);
+    EXPECT_EQ(histogram_block_bytes(full), 0u);
+    EXPECT_EQ(histogram_calls(full, 5), 0u);
+}
+
+// Single calls, calls at once and merges in any mix against a plain count per bucket: counts of
+// every size (to 2^50) in few blocks, so that escapes fill, high parts come and widen.
+TEST(LoadHistogram, CountsMatchAPlainCountThroughEveryChange) {
+    std::mt19937_64 random(11);
+    for (int round = 0; round < 40; ++round) {
+        LoadHistogram histogram, other;
+        std::vector<std::uint64_t> model(HISTOGRAM_BUCKETS, 0), other_model(HISTOGRAM_BUCKETS, 0);
+        // A few blocks, some buckets of each: the same buckets are hit again and again.
+        std::vector<std::uint32_t> buckets(24);
+        for (std::size_t k = 0; k < 12; ++k) {
+            buckets[k] = static_cast<std::uint32_t>(random() % HISTOGRAM_BUCKETS);
+            buckets[12 + k] = buckets[k] / HISTOGRAM_BLOCK_BUCKETS * HISTOGRAM_BLOCK_BUCKETS +
+                              static_cast<std::uint32_t>(random() % HISTOGRAM_BLOCK_BUCKETS);
+        }
+        for (int step = 0; step < 3000; ++step) {
+            const std::uint32_t bucket = buckets[random() % buckets.size()];
+            const int kind = static_cast<int>(random() % 8);
+            if (kind < 5) {
+                histogram_add(histogram, histogram_bucket_low(bucket) +
+                                             static_cast<std::uint32_t>(random() % histogram_bucket_width(bucket)));
+                ++model[bucket];
+            } else if (kind < 7) {
+                // Sizes up to 2^(6 * round / 5), past every width by the last rounds.
+                const std::uint64_t calls = 1 + random() % (std::uint64_t{1} << (1 + round * 6 / 5));
+                histogram_add_calls(histogram, bucket, calls);
+                model[bucket] += calls;
+            } else {
+                const std::uint64_t calls = 1 + random() % 1000;
+                histogram_add_calls(other, bucket, calls);
+                other_model[bucket] += calls;
+            }
+        }
+        histogram_merge(histogram, other);
+        for (std::uint32_t bucket = 0; bucket < HISTOGRAM_BUCKETS; ++bucket) model[bucket] += other_model[bucket];
+        for (std::uint32_t bucket = 0; bucket < HISTOGRAM_BUCKETS; ++bucket) {
+            ASSERT_EQ(histogram_calls(histogram, bucket), model[bucket]) << "round " << round << " bucket " << bucket;
+        }
+        std::vector<std::uint64_t> visited(HISTOGRAM_BUCKETS, 0);
+        std::uint32_t previous = 0;
+        bool first = true;
+        histogram_for_each(histogram, [&](std::uint32_t bucket, std::uint64_t calls) {
+            EXPECT_TRUE(first || bucket > previous);
+            first = false;
+            previous = bucket;
+            visited[bucket] = calls;
+        });
+        EXPECT_EQ(visited, model) << "round " << round;
+    }
 }
 
 // The nearest-rank percentile against the plain definition on the sorted representatives.

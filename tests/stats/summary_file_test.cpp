@@ -15,6 +15,7 @@
 #include "stats/json_reader.h"
 #include "stats/json_text.h"
 #include "stats/stats_output.h"
+#include "support/memory_io.h"
 
 namespace cycalc {
 namespace {
@@ -128,6 +129,69 @@ TEST(SummaryFile, RefusesDamagedSummaries) {
     auto back = empty_table();
     EXPECT_EQ(read_summary("{\"a\": 1}", *back), "not a cycalc-stats summary");
     EXPECT_EQ(read_summary(std::string(100000, '['), *back).substr(0, 30), "not valid JSON (nested too dee");
+}
+
+// A summary read from a source a few bytes at a time (as from a pipe) restores what the whole text
+// restores, and a damaged one gives the same reason; a syntax fault names what a parse of the whole
+// text names, at the same byte. A read error and too many bytes are told apart from the text's faults.
+TEST(SummaryFile, ReadFromASourceInPieces) {
+    const auto table = random_table(9, 40);
+    const std::string text = render_summary(*table, "run.log");
+    std::mt19937 random(4);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4093}, std::string::npos}) {
+        testing::MemorySource source{text, piece};
+        auto back = empty_table();
+        const SummaryRead read = read_summary(source.source(), SIZE_MAX, *back);
+        ASSERT_FALSE(read.read_error || read.too_large) << piece;
+        ASSERT_EQ(read.fault, "") << piece;
+        ASSERT_EQ(back->state_count, table->state_count);
+        for (std::size_t i = 0; i < table->state_count; ++i) expect_same_figures(*table->states[i], *back->states[i]);
+        expect_same_figures(table->all, back->all);
+    }
+    // Damage: a cut, a byte changed, a byte dropped; the reason as read in pieces and against the
+    // parse of the whole text.
+    const auto few = empty_table();
+    statistics_start(*few, 1);
+    std::vector<std::uint32_t> values;
+    for (std::uint32_t i = 0; i < 60; ++i)
+        values.insert(values.end(), {1 + i % 3, static_cast<std::uint32_t>(random() >> (i % 32))});
+    statistics_add_records(*few, 1, values.data(), values.size() / 2);
+    statistics_finish(*few);
+    const std::string small = render_summary(*few, "run.log");
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = small;
+        const std::size_t at = random() % damaged.size();
+        const char bytes[] = "{}[]\",:0-9e. x";
+        if (round % 3 == 0) damaged.resize(at);
+        if (round % 3 == 1) damaged[at] = bytes[random() % (sizeof bytes - 1)];
+        if (round % 3 == 2) damaged.erase(at, 1);
+        auto whole = empty_table();
+        const std::string reason = read_summary(damaged, *whole);
+        testing::MemorySource source{damaged, 1 + random() % 300};
+        auto in_pieces = empty_table();
+        EXPECT_EQ(read_summary(source.source(), SIZE_MAX, *in_pieces).fault, reason) << round;
+        JsonValue root;
+        const std::string parse_error = parse_json(damaged, root);
+        if (!parse_error.empty()) EXPECT_EQ(reason, "not valid JSON (" + parse_error + ")") << round;
+    }
+    const struct {
+        std::size_t fail_at;
+        std::size_t limit;
+        bool read_error, too_large;
+    } cases[] = {
+        {text.size() / 2, SIZE_MAX, true, false},  // fails within the text
+        {text.size(), SIZE_MAX, true, false},      // fails at the end, after a whole summary
+        {std::string::npos, text.size() / 2, false, true},
+        {std::string::npos, text.size(), false, false},   // exactly the limit
+        {text.size() / 2, text.size() / 4, false, true},  // the limit comes first
+    };
+    for (const auto& c : cases) {
+        testing::MemorySource source{text, 1000, c.fail_at};
+        auto back = empty_table();
+        const SummaryRead read = read_summary(source.source(), c.limit, *back);
+        EXPECT_EQ(read.read_error, c.read_error) << c.fail_at << " " << c.limit;
+        EXPECT_EQ(read.too_large, c.too_large) << c.fail_at << " " << c.limit;
+    }
 }
 
 TEST(JsonText, NumbersReadBackExactly) {
