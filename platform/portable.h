@@ -73,6 +73,15 @@ CYCALC_WIDE_TARGET inline __m512i wide_byte_positions() {
 
 namespace cycalc {
 
+// An unsigned integer of 128 bits: the exact sum of a state's cycle counts over any log, and the
+// scaled quotients made from it. GCC and Clang have one on every 64-bit processor this is built for
+// (x86-64, aarch64, s390x, MinGW); a compiler without one cannot build the statistics.
+#if defined(__SIZEOF_INT128__)
+__extension__ using Uint128 = unsigned __int128;
+#else
+#error "cycalc needs a 128-bit unsigned integer type (unsigned __int128) for its exact sums"
+#endif
+
 // A hint to the processor inside a spin-wait loop (x86's pause), where the compiler offers one.
 CYCALC_ALWAYS_INLINE void spin_pause() {
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
@@ -136,8 +145,7 @@ constexpr std::uint64_t multiply_high64_plain(std::uint64_t a, std::uint64_t b) 
 // The same in one multiplication where the compiler has a 128-bit type.
 CYCALC_ALWAYS_INLINE std::uint64_t multiply_high64(std::uint64_t a, std::uint64_t b) {
 #if defined(__SIZEOF_INT128__)
-    __extension__ using Product = unsigned __int128;
-    return static_cast<std::uint64_t>((static_cast<Product>(a) * b) >> 64);
+    return static_cast<std::uint64_t>((static_cast<Uint128>(a) * b) >> 64);
 #else
     return multiply_high64_plain(a, b);
 #endif

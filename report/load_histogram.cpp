@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/portable.h"
+
 namespace cycalc {
 
 namespace {
@@ -206,7 +208,7 @@ std::size_t histogram_block_bytes(const LoadHistogram& histogram) {
 std::uint64_t histogram_percentile(const LoadHistogram& histogram, std::uint64_t total, std::uint32_t per_100000,
                                    std::uint32_t min, std::uint32_t max) {
     // The rank in exact integers: total * per_100000 passes 64 bits for logs of 2^47 calls.
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(total) * per_100000;
+    const Uint128 scaled = static_cast<Uint128>(total) * per_100000;
     std::uint64_t rank = static_cast<std::uint64_t>((scaled + 99999) / 100000);
     if (rank == 0) rank = 1;
     // The lowest bucket that reaches the rank, a block at a time; the blocks above it unread.

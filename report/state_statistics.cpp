@@ -3,6 +3,7 @@
 
 #include <bit>
 
+#include "platform/portable.h"
 #include "report/mips.h"
 
 namespace cycalc {
@@ -150,7 +151,7 @@ void statistics_finish(StatisticsTable& table) {
     if (table.others) take(*table.others);
 }
 
-double exact_quotient(unsigned __int128 numerator, std::uint64_t denominator) {
+double exact_quotient(Uint128 numerator, std::uint64_t denominator) {
     if (numerator == 0) return 0.0;
     // Scale so that the quotient has at least 55 bits: bit 0 then lies below the rounding bit, and
     // a remainder sets it (sticky), so the one conversion to double rounds as the exact value would.
@@ -160,8 +161,8 @@ double exact_quotient(unsigned __int128 numerator, std::uint64_t denominator) {
     const int denominator_bits = static_cast<int>(std::bit_width(denominator));
     int shift = 56 + denominator_bits - numerator_bits;
     if (shift < 0) shift = 0;
-    const unsigned __int128 scaled = numerator << shift;
-    unsigned __int128 quotient = scaled / denominator;
+    const Uint128 scaled = numerator << shift;
+    Uint128 quotient = scaled / denominator;
     if (scaled % denominator != 0) quotient |= 1;
     double value = static_cast<double>(quotient);
     for (int i = 0; i < shift; ++i) value *= 0.5;  // exact: no underflow at these magnitudes

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/portable.h"
 #include "report/batch_means.h"
 #include "report/load_histogram.h"
 
@@ -22,7 +23,7 @@ struct StateStatistics {
     std::uint64_t calls;
     std::uint64_t runs;
     std::uint64_t max_call;  // the number of the first call at the maximum (the first call is 1)
-    unsigned __int128 sum;   // cycles: exact for any number of calls a log can hold
+    Uint128 sum;             // cycles: exact for any number of calls a log can hold
     LoadHistogram histogram;
     BatchMeans batches;
 };
@@ -124,6 +125,6 @@ double state_peak_load(const StateStatistics& row);
 
 // numerator / denominator (denominator > 0) rounded once to the nearest double, ties to even.
 //   (1, 3) -> 0.333...33 (the double nearest 1/3)   (10, 4) -> 2.5
-double exact_quotient(unsigned __int128 numerator, std::uint64_t denominator);
+double exact_quotient(Uint128 numerator, std::uint64_t denominator);
 
 }  // namespace cycalc

@@ -255,9 +255,9 @@ const JsonValue* json_member(const JsonValue& object, std::string_view key) {
     return nullptr;
 }
 
-bool json_unsigned128(std::string_view number, unsigned __int128& out) {
+bool json_unsigned128(std::string_view number, Uint128& out) {
     if (number.empty()) return false;
-    const unsigned __int128 limit = ~static_cast<unsigned __int128>(0);
+    const Uint128 limit = ~static_cast<Uint128>(0);
     out = 0;
     for (const char c : number) {
         if (c < '0' || c > '9') return false;
@@ -269,7 +269,7 @@ bool json_unsigned128(std::string_view number, unsigned __int128& out) {
 }
 
 bool json_unsigned(std::string_view number, std::uint64_t& out) {
-    unsigned __int128 wide;
+    Uint128 wide;
     if (!json_unsigned128(number, wide) || wide > UINT64_MAX) return false;
     out = static_cast<std::uint64_t>(wide);
     return true;

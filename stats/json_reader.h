@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/portable.h"
+
 namespace cycalc {
 
 enum class JsonKind { null, boolean, number, string, array, object };
@@ -46,7 +48,7 @@ const JsonValue* json_member(const JsonValue& object, std::string_view key);
 
 // A number written as a whole number without sign, fraction or exponent, that fits the type.
 bool json_unsigned(std::string_view number, std::uint64_t& out);
-bool json_unsigned128(std::string_view number, unsigned __int128& out);
+bool json_unsigned128(std::string_view number, Uint128& out);
 // The same for a value, false when it is no number.
 bool json_unsigned(const JsonValue& value, std::uint64_t& out);
 

@@ -6,7 +6,7 @@
 
 namespace cycalc {
 
-void append_json_integer(std::string& out, unsigned __int128 value) {
+void append_json_integer(std::string& out, Uint128 value) {
     char digits[40];
     std::size_t n = 0;
     do {
@@ -23,7 +23,7 @@ void append_json_number(std::string& out, double value) {
     }
     if (value == std::floor(value) && std::fabs(value) < 9007199254740992.0) {
         if (value < 0) out += '-';
-        append_json_integer(out, static_cast<unsigned __int128>(std::fabs(value)));
+        append_json_integer(out, static_cast<Uint128>(std::fabs(value)));
         return;
     }
     char text[64];

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/portable.h"
+
 namespace cycalc {
 
 // A whole number below 2^53 as an integer, any other finite double as its shortest text that
@@ -16,7 +18,7 @@ void append_json_number(std::string& out, double value);
 void append_json_number(std::string& out, std::optional<double> value);  // none -> "null"
 
 // Any unsigned integer, exact: 2^100 -> "1267650600228229401496703205376"
-void append_json_integer(std::string& out, unsigned __int128 value);
+void append_json_integer(std::string& out, Uint128 value);
 
 // A JSON string in quotes: '"' and '\' escaped, control characters as \n, \t or \u00XX; other
 // bytes as they stand (a file name's UTF-8 stays UTF-8).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/portable.h"
 #include "report/state_comparison.h"
 #include "report/state_statistics.h"
 #include "stats/stats_options.h"
@@ -34,8 +35,8 @@ struct PairedResult {
     std::uint64_t parted_at_call;  // the first call where they differ
     std::uint64_t calls;           // calls compared (all of them when not parted)
     std::uint64_t changed;         // of those, the calls whose cycles differ
-    unsigned __int128 sum;         // cycles of the compared calls in the log
-    unsigned __int128 baseline_sum;
+    Uint128 sum;                   // cycles of the compared calls in the log
+    Uint128 baseline_sum;
     PairedExtreme increase;  // the first call of the largest increase
     PairedExtreme decrease;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/portable.h"
 #include "report/mips.h"
 #include "stats/json_reader.h"
 #include "stats/json_stream.h"
@@ -41,7 +42,7 @@ bool restore_row(const JsonValue& object, StateStatistics& row) {
     const JsonValue* sum = json_member(*saved, "sum");
     if (sum == nullptr || sum->kind != JsonKind::number || !json_unsigned128(sum->number, row.sum)) return false;
     // The sum lies between calls * min and calls * max.
-    if (row.sum < static_cast<unsigned __int128>(calls) * row.min || row.sum > static_cast<unsigned __int128>(calls) * row.max) {
+    if (row.sum < static_cast<Uint128>(calls) * row.min || row.sum > static_cast<Uint128>(calls) * row.max) {
         return false;
     }
     const JsonValue* histogram = json_member(*saved, "histogram");

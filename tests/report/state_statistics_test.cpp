@@ -136,13 +136,13 @@ TEST(ExactQuotient, RoundsOnce) {
     EXPECT_EQ(exact_quotient(10, 4), 2.5);
     EXPECT_EQ(exact_quotient(0, 7), 0.0);
     // 2^53 + 1 over 1 lies halfway between two doubles: ties to even, 2^53.
-    EXPECT_EQ(exact_quotient(static_cast<unsigned __int128>(1) << 53 | 1, 1), 9007199254740992.0);
+    EXPECT_EQ(exact_quotient(static_cast<Uint128>(1) << 53 | 1, 1), 9007199254740992.0);
     // 2^53 + 3 over 1: halfway, to even upwards.
-    EXPECT_EQ(exact_quotient((static_cast<unsigned __int128>(1) << 53) + 3, 1), 9007199254740996.0);
+    EXPECT_EQ(exact_quotient((static_cast<Uint128>(1) << 53) + 3, 1), 9007199254740996.0);
     // A hair above halfway decides upwards: (2^54 + 2 + 1/2^10) * 2^10 / 2^10.
-    EXPECT_EQ(exact_quotient(((static_cast<unsigned __int128>(1) << 54) + 2) * 1024 + 1, 1024), 18014398509481988.0);
+    EXPECT_EQ(exact_quotient(((static_cast<Uint128>(1) << 54) + 2) * 1024 + 1, 1024), 18014398509481988.0);
     // Beyond 64 bits: (2^100 + 1) / 3 near 2^100 / 3.
-    EXPECT_EQ(exact_quotient((static_cast<unsigned __int128>(1) << 100) + 1, 3), std::ldexp(1.0, 100) / 3.0);
+    EXPECT_EQ(exact_quotient((static_cast<Uint128>(1) << 100) + 1, 3), std::ldexp(1.0, 100) / 3.0);
 }
 
 }  // namespace

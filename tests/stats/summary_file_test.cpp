@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/portable.h"
 #include "stats/json_reader.h"
 #include "stats/json_text.h"
 #include "stats/stats_output.h"
@@ -217,7 +218,7 @@ TEST(JsonText, NumbersReadBackExactly) {
         ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
     }
     std::string text;
-    append_json_integer(text, static_cast<unsigned __int128>(1) << 100);
+    append_json_integer(text, static_cast<Uint128>(1) << 100);
     EXPECT_EQ(text, "1267650600228229401496703205376");
     text.clear();
     append_json_string(text, "a\"b\\c\n\x01");
