@@ -320,10 +320,11 @@ struct RepeatSource {
     std::uint64_t records_left;
     static long read(void* context, char* buffer, std::size_t size) {
         auto& self = *static_cast<RepeatSource*>(context);
+        static constexpr char RECORD[] = {'1', '\n', '1', '\n'};  // bytes of the log, no C string
         std::size_t put = 0;
-        while (self.records_left > 0 && put + 4 <= size) {
-            std::memcpy(buffer + put, "1\n1\n", 4);
-            put += 4;
+        while (self.records_left > 0 && put + sizeof RECORD <= size) {
+            std::memcpy(buffer + put, RECORD, sizeof RECORD);
+            put += sizeof RECORD;
             --self.records_left;
         }
         return static_cast<long>(put);
