@@ -29,7 +29,6 @@ void check_detail_lines(std::uint64_t bits) {
         values[2 * k] = state;
         values[2 * k + 1] = static_cast<std::uint32_t>(bits >> (4 * k)) >> (k % 3 == 0 ? 0 : 4 * k);
     }
-    using WriteRunDetailLines = std::size_t (*)(TextOut&, DetailLineStart&, std::uint32_t, const std::uint32_t*, std::size_t);
     std::string lines[2];
     static const auto detail = std::make_unique<TextOut>();
     const WriteRunDetailLines kernels[2] = {write_run_detail_lines_plain, write_run_detail_lines_wide};

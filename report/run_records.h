@@ -49,6 +49,8 @@ std::uint32_t apply_run_records_wide(RunRecords& run, std::uint32_t current_stat
 // record of another state, whose line ends the run. Returns the count of values taken. `start` is
 // made the start of `current_state`'s lines.
 //   state 1, values {1, 10, 1, 20, 2, 30, 2, 40} -> the lines of 10, 20 and 30; returns 6
+using WriteRunDetailLines = std::size_t (*)(TextOut& detail, DetailLineStart& start, std::uint32_t current_state,
+                                            const std::uint32_t* values, std::size_t count);
 std::size_t write_run_detail_lines_plain(TextOut& detail, DetailLineStart& start, std::uint32_t current_state,
                                          const std::uint32_t* values, std::size_t count);
 std::size_t write_run_detail_lines_wide(TextOut& detail, DetailLineStart& start, std::uint32_t current_state,

@@ -22,6 +22,7 @@ struct OneByOne {
 //   GROUPS::apply_records(state, values, count, totals), as apply_record_groups_wide, and
 //   GROUPS::write_detail_lines(buffer, used, last_start, start, values, count), as write_detail_groups_wide.
 
+// A set's write_run_detail_lines (report/run_records.h).
 template <typename GROUPS>
 CYCALC_ALWAYS_INLINE std::size_t write_run_detail_lines_with(TextOut& detail, DetailLineStart& start, std::uint32_t current_state,
                                                              const std::uint32_t* values, std::size_t count) {
@@ -117,6 +118,7 @@ CYCALC_ALWAYS_INLINE std::uint32_t apply_records_with(RunRecords& run, std::uint
     return current_state;
 }
 
+// A set's apply_run_records (report/run_records.h).
 template <typename GROUPS>
 CYCALC_ALWAYS_INLINE std::uint32_t apply_run_records_with(RunRecords& run, std::uint32_t current_state,
                                                           const std::uint32_t* values, std::size_t count) {

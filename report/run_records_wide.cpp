@@ -9,6 +9,8 @@ namespace cycalc {
 
 namespace {
 
+// The wide set's groups: sixteen records (report/wide_records.h) and eight detail lines
+// (report/wide_detail_lines.h) of a run at a time.
 struct WideGroups {
     static constexpr bool IN_GROUPS = true;
     CYCALC_ALWAYS_INLINE static RunTotals apply_records(std::uint32_t state, const std::uint32_t* values, std::size_t count,

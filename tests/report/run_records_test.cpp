@@ -24,7 +24,7 @@ using testing::MemorySink;
 struct RunKernels {
     const char* name;
     ApplyRunRecords apply;
-    std::size_t (*write_detail)(TextOut&, DetailLineStart&, std::uint32_t, const std::uint32_t*, std::size_t);
+    WriteRunDetailLines write_detail;
 };
 
 // The plain set, and the wide one where the processor has it.
