@@ -5,17 +5,11 @@
 #include <cstdint>
 
 #include "log/log_reader.h"
-#include "setup/pipeline.h"
 #include "platform/text_out.h"
+#include "report/run_records.h"
+#include "setup/pipeline.h"
 
 namespace cycalc {
-
-// Statistics of the run in progress, each kept in single precision.
-struct RunStats {
-    float sample_count;
-    float mips_sum;  // replaced by the run's average when the run closes
-    float mips_peak;
-};
 
 struct PassState {
     std::uint32_t current_state;

@@ -12,12 +12,14 @@
 #include "platform/portable.h"
 #include "report/number_fields.h"
 #include "report/report_lines.h"
+#include "report/run_records.h"
 #include "support/memory_io.h"
 
 namespace {
 
 // The detail lines of eight cycle counts taken from the input's bits, one run of a state ID from it
-// too, written eight at a time where the processor can, and one by one: the same bytes.
+// too, written by the wide kernel set (eight at a time) and by the plain one (one by one): the same
+// bytes.
 void check_detail_lines(std::uint64_t bits) {
     using namespace cycalc;
     if (!processor_has_wide_lines()) return;
@@ -29,13 +31,14 @@ void check_detail_lines(std::uint64_t bits) {
     }
     std::string lines[2];
     static const auto detail = std::make_unique<TextOut>();
-    for (const bool wide : {false, true}) {
+    const WriteRunDetailLines kernels[2] = {write_run_detail_lines_plain, write_run_detail_lines_wide};
+    for (int k = 0; k < 2; ++k) {
         testing::MemorySink sink;
         text_out_init(*detail, sink.sink(), false);
         DetailLineStart start{};
         detail_line_start(start, state);
-        if (write_run_detail_lines(*detail, start, state, values, 16, wide) != 16 || !text_out_flush(*detail)) std::abort();
-        lines[wide] = sink.data;
+        if (kernels[k](*detail, start, state, values, 16) != 16 || !text_out_flush(*detail)) std::abort();
+        lines[k] = sink.data;
     }
     if (lines[0] != lines[1]) std::abort();
 }

@@ -1,5 +1,6 @@
 // The block parse, written once and compiled once per kernel set: the 64-byte walk over the plain
-// lines (with the wide chunk conversion where the set has it), and the exact line read for the rest.
+// lines (with the set's conversion of whole chunks, CHUNKS, where it has one), and the exact line
+// read for the rest.
 #pragma once
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 
 namespace cycalc {
 
-template <LineShape SHAPE, bool WIDE>
+template <LineShape SHAPE, typename CHUNKS>
 CYCALC_ALWAYS_INLINE std::size_t parse_block_lines_in(const char* block, std::size_t from, std::size_t end, ParsedLines& out) {
     constexpr ScanFormat FORMAT = SHAPE == LineShape::decimal ? ScanFormat::decimal : ScanFormat::hexadecimal;
     constexpr bool HALVES = SHAPE == LineShape::halves;
@@ -28,8 +29,8 @@ CYCALC_ALWAYS_INLINE std::size_t parse_block_lines_in(const char* block, std::si
     while (pos < end && count < capacity) {
         if (exact_lines == 0) {
             const std::size_t before = count;
-            for_each_plain_line<SHAPE>(
-                block, pos, end, WIDE,
+            for_each_plain_line<SHAPE, CHUNKS>(
+                block, pos, end,
                 [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
                     if (count == capacity) return false;
                     std::uint32_t value;
@@ -78,12 +79,12 @@ CYCALC_ALWAYS_INLINE std::size_t parse_block_lines_in(const char* block, std::si
     return pos;
 }
 
-template <bool WIDE>
+template <typename CHUNKS>
 CYCALC_ALWAYS_INLINE std::size_t parse_block_lines_with(const char* block, std::size_t from, std::size_t end, ScanFormat format,
                                                         bool long_mode, ParsedLines& out) {
-    if (long_mode) return parse_block_lines_in<LineShape::halves, WIDE>(block, from, end, out);
-    if (format == ScanFormat::decimal) return parse_block_lines_in<LineShape::decimal, WIDE>(block, from, end, out);
-    return parse_block_lines_in<LineShape::hexadecimal, WIDE>(block, from, end, out);
+    if (long_mode) return parse_block_lines_in<LineShape::halves, CHUNKS>(block, from, end, out);
+    if (format == ScanFormat::decimal) return parse_block_lines_in<LineShape::decimal, CHUNKS>(block, from, end, out);
+    return parse_block_lines_in<LineShape::hexadecimal, CHUNKS>(block, from, end, out);
 }
 
 }  // namespace cycalc

@@ -5,7 +5,7 @@ namespace cycalc {
 
 std::size_t parse_block_lines_plain(const char* block, std::size_t from, std::size_t end, ScanFormat format, bool long_mode,
                                     ParsedLines& out) {
-    return parse_block_lines_with<false>(block, from, end, format, long_mode, out);
+    return parse_block_lines_with<LineByLine>(block, from, end, format, long_mode, out);
 }
 
 }  // namespace cycalc

@@ -6,12 +6,14 @@ namespace cycalc {
 #if defined(CYCALC_WIDE)
 CYCALC_WIDE_TARGET std::size_t parse_block_lines_wide(const char* block, std::size_t from, std::size_t end, ScanFormat format,
                                                       bool long_mode, ParsedLines& out) {
-    return parse_block_lines_with<true>(block, from, end, format, long_mode, out);
+    return parse_block_lines_with<WideChunks>(block, from, end, format, long_mode, out);
 }
 #else
+// A build without the wide code: the plain parse under this name too (the set is never chosen, as
+// processor_has_wide_lines answers false).
 std::size_t parse_block_lines_wide(const char* block, std::size_t from, std::size_t end, ScanFormat format, bool long_mode,
                                    ParsedLines& out) {
-    return parse_block_lines_with<false>(block, from, end, format, long_mode, out);
+    return parse_block_lines_with<LineByLine>(block, from, end, format, long_mode, out);
 }
 #endif
 

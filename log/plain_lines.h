@@ -20,6 +20,12 @@ namespace cycalc {
 // line read takes at most VALUE_READ_LIMIT - 1 characters, the LF among them).
 inline constexpr std::size_t PLAIN_LINE_MAX = VALUE_READ_LIMIT - 2;
 
+// The walk's chunks taken line by line alone: every processor's walk, and the reference for a kernel
+// set's conversion of whole chunks.
+struct LineByLine {
+    static constexpr bool CONVERTS = false;
+};
+
 // How far ahead of the chunk being converted the walk asks for the text.
 inline constexpr std::size_t PLAIN_LINES_PREFETCH = 1024;
 
@@ -39,11 +45,12 @@ enum class ChunkTake {
 // `end`: a line without its LF before `end` is not taken. The 64 bytes from every 64-byte step past
 // `from` must be readable, and one more.
 //   "0x1\n0x22\r\n0x3" -> (0, 3, 4), (4, 4, 10)          "0x1\n0\x1a\n0x2\n" -> (0, 3, 4)
-// Where `wide` (the processor has the wide line path), a chunk whose lines all convert goes to
-// take_chunk(lines, chunk) instead, with the values that take's conversion would give them.
-template <LineShape SHAPE, typename Take, typename TakeChunk>
-CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t from, std::size_t end, bool wide, Take&& take,
-                                              TakeChunk&& take_chunk) {
+// Where CHUNKS converts whole chunks (a kernel set's chunk conversion, as WideChunks in
+// log/wide_lines.h), a chunk whose lines all convert goes to take_chunk(lines, chunk) instead, with
+// the values that take's conversion would give them.
+template <LineShape SHAPE, typename CHUNKS, typename Take, typename TakeChunk>
+CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t from, std::size_t end, Take&& take,
+                                              [[maybe_unused]] TakeChunk&& take_chunk) {
     constexpr ScanFormat FORMAT = SHAPE == LineShape::decimal ? ScanFormat::decimal : ScanFormat::hexadecimal;
     // The digit values of this chunk (from 64 on) and of the last 16 bytes before it (from 48 on): a
     // plain line that ends in this chunk has its digits at most 10 characters before it.
@@ -51,10 +58,6 @@ CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t fr
     std::memset(window, NO_DIGIT, sizeof window);  // before `from`: loaded, never used
     std::size_t line = from;                       // where the next line starts
     [[maybe_unused]] bool carried_cr = false;      // the byte before the chunk is a CR
-#if !defined(CYCALC_WIDE)
-    (void)wide;
-    (void)take_chunk;
-#endif
     for (std::size_t chunk = from; chunk < end; chunk += 64) {
         // A block read on the other thread is in that processor's cache: asking for it early hides
         // the transfer. (A prefetch past the buffer's end is harmless.)
@@ -63,25 +66,25 @@ CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t fr
         const std::size_t left = end - chunk;
         ByteMasks masks;
         bool scanned = false;  // the chunk's masks and digit values are in place
-#if defined(CYCALC_WIDE)
-        if (wide && left > 64) {
-            ChunkLines lines;
-            convert_chunk_lines_wide<SHAPE>(buffer + chunk, line < chunk ? buffer + chunk - 64 : nullptr, window,
-                                            static_cast<unsigned>(line + 64 - chunk), carried_cr, lines);
-            masks = lines.masks;
-            scanned = true;
-            carried_cr = (masks.carriage_returns >> 63) != 0;
-            if (lines.count != 0) {
-                const ChunkTake took = take_chunk(lines, chunk);
-                if (took == ChunkTake::stop) return;
-                if (took == ChunkTake::taken) {
-                    line = chunk + lines.nexts[lines.count - 1];
-                    if (chunk + 64 > line + PLAIN_LINE_MAX + 2) return;
-                    continue;
+        if constexpr (CHUNKS::CONVERTS) {
+            if (left > 64) {
+                ChunkLines lines;
+                CHUNKS::template convert<SHAPE>(buffer + chunk, line < chunk ? buffer + chunk - 64 : nullptr, window,
+                                                static_cast<unsigned>(line + 64 - chunk), carried_cr, lines);
+                masks = lines.masks;
+                scanned = true;
+                carried_cr = (masks.carriage_returns >> 63) != 0;
+                if (lines.count != 0) {
+                    const ChunkTake took = take_chunk(lines, chunk);
+                    if (took == ChunkTake::stop) return;
+                    if (took == ChunkTake::taken) {
+                        line = chunk + lines.nexts[lines.count - 1];
+                        if (chunk + 64 > line + PLAIN_LINE_MAX + 2) return;
+                        continue;
+                    }
                 }
             }
         }
-#endif
         if (!scanned) {
             masks = byte_masks(buffer + chunk);
             carried_cr = (masks.carriage_returns >> 63) != 0;

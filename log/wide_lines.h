@@ -39,6 +39,16 @@ struct ChunkLines {
 template <LineShape SHAPE>
 CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const char* text, const char* before, std::uint8_t* window, unsigned start,
                                                  bool carried_cr, ChunkLines& out);
+
+// The wide kernel set's chunk conversion for the line walk (for_each_plain_line's CHUNKS).
+struct WideChunks {
+    static constexpr bool CONVERTS = true;
+    template <LineShape SHAPE>
+    CYCALC_ALWAYS_INLINE static void convert(const char* text, const char* before, std::uint8_t* window, unsigned start,
+                                             bool carried_cr, ChunkLines& out) {
+        convert_chunk_lines_wide<SHAPE>(text, before, window, start, carried_cr, out);
+    }
+};
 #endif
 
 }  // namespace cycalc

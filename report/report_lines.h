@@ -38,14 +38,4 @@ void detail_line_start(DetailLineStart& start, std::uint32_t state);
 // write_detail_line() for the state of `start`, which a pass renders once per run.
 void write_detail_line(TextOut& detail, const DetailLineStart& start, std::uint32_t cycles, double mips);
 
-// The detail lines of records in turn (state ID and cycle count alternating in `values`, `count`
-// even and at least 2) while the run of `current_state` goes on: each line with that state and the
-// exact load of its call, as write_detail_line writes them, up to and including the first record
-// of another state, whose line ends the run. Returns the count of values taken. `start` is made
-// the start of `current_state`'s lines. `wide`: lines eight at a time where the processor can
-// (processor_has_wide_lines), the same bytes and writes.
-//   state 1, values {1, 10, 1, 20, 2, 30, 2, 40} -> the lines of 10, 20 and 30; returns 6
-std::size_t write_run_detail_lines(TextOut& detail, DetailLineStart& start, std::uint32_t current_state,
-                                   const std::uint32_t* values, std::size_t count, bool wide);
-
 }  // namespace cycalc

@@ -7,9 +7,12 @@ namespace cycalc {
 
 namespace {
 
+constexpr Kernels PLAIN_KERNELS{parse_block_lines_plain, apply_run_records_plain, KernelSet::plain};
+constexpr Kernels WIDE_KERNELS{parse_block_lines_wide, apply_run_records_wide, KernelSet::avx512};
+
 Kernels kernels_of(KernelSet set) {
-    if (set == KernelSet::avx512 && processor_has_wide_lines()) return Kernels{KernelSet::avx512, parse_block_lines_wide, true};
-    return Kernels{KernelSet::plain, parse_block_lines_plain, false};
+    if (set == KernelSet::avx512 && processor_has_wide_lines()) return WIDE_KERNELS;
+    return PLAIN_KERNELS;
 }
 
 Kernels& chosen() {
@@ -22,6 +25,8 @@ Kernels& chosen() {
 KernelSet processor_kernel_set() { return processor_has_wide_lines() ? KernelSet::avx512 : KernelSet::plain; }
 
 const Kernels& active_kernels() { return chosen(); }
+
+const Kernels& pass_kernels(const LogReader& reader) { return reader.plain_lines_fast ? chosen() : PLAIN_KERNELS; }
 
 void choose_kernels(KernelSet set) { chosen() = kernels_of(set); }
 

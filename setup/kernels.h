@@ -1,10 +1,13 @@
 // The one place where the processor-specific kernels are chosen: once, from what the processor
-// reports, before any log is read; the benchmark and the tests may ask for another set.
+// reports, before any log is read; the benchmark and the tests may ask for another set. The rest of
+// the code calls the chosen set's functions, a block or a stretch of records per call.
 #pragma once
 
 #include <string_view>
 
 #include "log/block_parse.h"
+#include "log/log_reader.h"
+#include "report/run_records.h"
 
 namespace cycalc {
 
@@ -13,10 +16,11 @@ enum class KernelSet {
     avx512,  // the wide chunk conversion, records and detail lines (AVX-512 with VBMI, VBMI2, DQ)
 };
 
+// A set's kernels, each compiled for the set's processors in its own files.
 struct Kernels {
+    ParseBlockLines parse_block_lines;  // log/block_parse_plain.cpp, log/block_parse_wide.cpp
+    ApplyRunRecords apply_run_records;  // report/run_records_plain.cpp, report/run_records_wide.cpp
     KernelSet set;
-    ParseBlockLines parse_block_lines;
-    bool wide;  // the records of a run and the detail lines many at a time
 };
 
 // The best set this processor runs.
@@ -24,6 +28,10 @@ KernelSet processor_kernel_set();
 
 // The set in use: the processor's, unless choose_kernels asked for another.
 const Kernels& active_kernels();
+
+// The set for a pass over `reader`: the one in use, or the plain one where the reader takes the line
+// reads alone (the reference for the fast paths' output: every record and detail line one by one).
+const Kernels& pass_kernels(const LogReader& reader);
 
 // Uses `set` from now on (before a log is read); one the processor lacks falls back to plain.
 void choose_kernels(KernelSet set);

@@ -401,7 +401,7 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
     work.file = reader.log->source;
     work.progress = reader.log->progress;
     work.may_wait = reader.log->source_may_wait;
-    work.parse = active_kernels().parse_block_lines;
+    work.parse = pass_kernels(reader).parse_block_lines;
     work.format = reader.scan_format;
     work.long_mode = reader.long_mode;
     work.read_size = options.read_size != 0 ? options.read_size : BLOCK_READ;

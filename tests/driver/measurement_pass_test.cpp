@@ -9,12 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "support/kernel_sets.h"
 #include "support/memory_io.h"
 #include "support/worked_fixture.h"
 
 namespace cycalc {
 namespace {
 
+using testing::kernel_sets;
+using testing::KernelChoice;
 using testing::MemorySink;
 using testing::MemorySource;
 
@@ -226,11 +229,15 @@ TEST(MeasurementPass, FastAndExactReadersAgreeOnGeneratedLogs) {
         const std::string log = generated_log(random, format, long_mode);
         MemorySource exact_source{log};
         const PassResult exact = run_pass(exact_source, format, long_mode, false, 1u);
-        for (std::size_t piece : {std::string::npos, std::size_t{1}, std::size_t{7}, std::size_t{4093}}) {
-            MemorySource source{log, piece};
-            const PassResult fast = run_pass(source, format, long_mode, true);
-            ASSERT_EQ(fast.summary, exact.summary) << "log " << i << " piece " << piece;
-            ASSERT_EQ(fast.detail, exact.detail) << "log " << i << " piece " << piece;
+        for (const KernelSet set : kernel_sets()) {
+            const KernelChoice choice(set);
+            for (std::size_t piece : {std::string::npos, std::size_t{1}, std::size_t{7}, std::size_t{4093}}) {
+                MemorySource source{log, piece};
+                const PassResult fast = run_pass(source, format, long_mode, true);
+                ASSERT_EQ(fast.summary, exact.summary)
+                    << "log " << i << " piece " << piece << " kernels " << static_cast<int>(set);
+                ASSERT_EQ(fast.detail, exact.detail) << "log " << i << " piece " << piece << " kernels " << static_cast<int>(set);
+            }
         }
     }
 }
@@ -313,10 +320,11 @@ struct RepeatSource {
     std::uint64_t records_left;
     static long read(void* context, char* buffer, std::size_t size) {
         auto& self = *static_cast<RepeatSource*>(context);
+        static constexpr char RECORD[] = {'1', '\n', '1', '\n'};  // bytes of the log, no C string
         std::size_t put = 0;
-        while (self.records_left > 0 && put + 4 <= size) {
-            std::memcpy(buffer + put, "1\n1\n", 4);
-            put += 4;
+        while (self.records_left > 0 && put + sizeof RECORD <= size) {
+            std::memcpy(buffer + put, RECORD, sizeof RECORD);
+            put += sizeof RECORD;
             --self.records_left;
         }
         return static_cast<long>(put);

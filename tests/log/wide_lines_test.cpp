@@ -25,14 +25,15 @@ struct Taken {
     bool operator==(const Taken& other) const { return nexts == other.nexts && values == other.values; }
 };
 
-// The walk over `text` (padded as a stream's buffer is) from `from`, taking at most `room` lines.
-template <LineShape SHAPE>
-Taken walk(const std::string& text, std::size_t from, bool wide, std::size_t room) {
+// The walk over `text` (padded as a stream's buffer is) from `from`, taking at most `room` lines,
+// with the chunk conversion CHUNKS.
+template <LineShape SHAPE, typename CHUNKS>
+Taken walk(const std::string& text, std::size_t from, std::size_t room) {
     constexpr ScanFormat FORMAT = SHAPE == LineShape::decimal ? ScanFormat::decimal : ScanFormat::hexadecimal;
     std::string buffer = text + std::string(TEXT_IN_PADDING + 1, '\0');
     Taken taken;
-    for_each_plain_line<SHAPE>(
-        buffer.data(), from, text.size(), wide,
+    for_each_plain_line<SHAPE, CHUNKS>(
+        buffer.data(), from, text.size(),
         [&](std::size_t line, std::size_t length, std::size_t next, const std::uint8_t* values_end) {
             if (taken.values.size() == room) return false;
             std::uint32_t value;
@@ -57,6 +58,16 @@ Taken walk(const std::string& text, std::size_t from, bool wide, std::size_t roo
             return ChunkTake::taken;
         });
     return taken;
+}
+
+// The walk with the wide kernel set's chunk conversion where the processor has it, else the line
+// walk alone.
+template <LineShape SHAPE>
+Taken wide_walk(const std::string& text, std::size_t from, std::size_t room) {
+#if defined(CYCALC_WIDE)
+    if (processor_has_wide_lines()) return walk<SHAPE, WideChunks>(text, from, room);
+#endif
+    return walk<SHAPE, LineByLine>(text, from, room);
 }
 
 // A random log-like text: mostly plain lines of the shape, with CR LF, lone CRs, Ctrl-Z, NUL,
@@ -101,8 +112,8 @@ void check_shape(unsigned seed) {
             if (feed != std::string::npos) from = feed + 1;
         }
         const std::size_t room = round % 5 == 0 ? random() % 40 : SIZE_MAX;
-        const Taken plain = walk<SHAPE>(text, from, false, room);
-        const Taken wide = walk<SHAPE>(text, from, processor_has_wide_lines(), room);
+        const Taken plain = walk<SHAPE, LineByLine>(text, from, room);
+        const Taken wide = wide_walk<SHAPE>(text, from, room);
         ASSERT_EQ(wide, plain) << "round " << round << " from " << from << " text " << testing::PrintToString(text);
         wide_chunks += wide.wide_chunks;
     }
@@ -141,9 +152,9 @@ TEST(WideLines, TakeEveryChunkOfPlainLinesAtOnce) {
                 std::size_t chunks = 0;
                 for (std::size_t chunk = from; chunk + 64 < text.size(); chunk += 64) ++chunks;
                 Taken taken;
-                if (shape == LineShape::hexadecimal) taken = walk<LineShape::hexadecimal>(text, from, true, SIZE_MAX);
-                if (shape == LineShape::decimal) taken = walk<LineShape::decimal>(text, from, true, SIZE_MAX);
-                if (shape == LineShape::halves) taken = walk<LineShape::halves>(text, from, true, SIZE_MAX);
+                if (shape == LineShape::hexadecimal) taken = wide_walk<LineShape::hexadecimal>(text, from, SIZE_MAX);
+                if (shape == LineShape::decimal) taken = wide_walk<LineShape::decimal>(text, from, SIZE_MAX);
+                if (shape == LineShape::halves) taken = wide_walk<LineShape::halves>(text, from, SIZE_MAX);
                 ASSERT_EQ(taken.wide_chunks, chunks)
                     << "shift " << shift << " line end " << (line_end[0] == '\r' ? "CR LF" : "LF");
             }

@@ -11,11 +11,14 @@
 
 #include "platform/portable.h"
 #include "setup/kernels.h"
+#include "support/kernel_sets.h"
 #include "support/memory_io.h"
 
 namespace cycalc {
 namespace {
 
+using testing::kernel_sets;
+using testing::KernelChoice;
 using testing::MemorySource;
 
 struct Walked {
@@ -62,18 +65,6 @@ Walked exact(const std::string& log, ScanFormat format, bool long_mode, std::siz
     MemorySource source{log, std::string::npos, fail_at};
     return walk(source, format, long_mode, false, PipelineOptions{1, 0}, false);
 }
-
-std::vector<KernelSet> kernel_sets() {
-    std::vector<KernelSet> sets{KernelSet::plain};
-    if (processor_kernel_set() == KernelSet::avx512) sets.push_back(KernelSet::avx512);
-    return sets;
-}
-
-// Restores the processor's kernel set after a test that chose another.
-struct KernelChoice {
-    explicit KernelChoice(KernelSet set) { choose_kernels(set); }
-    ~KernelChoice() { choose_kernels(processor_kernel_set()); }
-};
 
 // Logs that put the format's corners near every cut: plain lines, CR LF, a lone CR, NUL, lines of
 // 17 to 41 characters, decimal fractions, empty lines, a header.

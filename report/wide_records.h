@@ -1,5 +1,5 @@
-// The records of a run applied sixteen at a time with AVX-512: a shortcut for the statistics of long
-// runs where the processor has it, the same sums, peaks and counts as record by record.
+// The records of a run applied sixteen at a time with AVX-512: the wide kernel set's shortcut for the
+// statistics of long runs, the same sums, peaks and counts as record by record.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +24,8 @@ struct RunTotals {
 // other, the largest kept as the peak, 16 added to the sample count; `taken` counts the values.
 //   state 1, 16 records {1, 10}, totals {3, 4000, 4000} -> {19, 68000, 4000}, taken 32
 //   the same with a record of state 2 among them        -> {3, 4000, 4000}, taken 0
-CYCALC_WIDE_TARGET RunTotals apply_run_records_wide(std::uint32_t state, const std::uint32_t* values, std::size_t count,
-                                                    RunTotals totals);
+CYCALC_WIDE_TARGET RunTotals apply_record_groups_wide(std::uint32_t state, const std::uint32_t* values, std::size_t count,
+                                                      RunTotals totals);
 #endif
 
 }  // namespace cycalc

@@ -1,5 +1,5 @@
 // Records sixteen at a time against the rule record by record: the same sums, peaks and counts.
-#include "driver/wide_records.h"
+#include "report/wide_records.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(WideRecords, AreTheRecordsOneByOne) {
         }
         const RunTotals start{sample_counts[random() % 8], static_cast<float>(random() % 1000000) * 400.0f,
                               static_cast<float>(random() % 5000) * 400.0f, 0};
-        const RunTotals wide = apply_run_records_wide(state, values.data(), values.size(), start);
+        const RunTotals wide = apply_record_groups_wide(state, values.data(), values.size(), start);
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_EQ(wide.taken % 32, 0u);
         // Every whole group before the other state's record is taken while the count stays exact.

@@ -1,7 +1,7 @@
 // Sixteen records of one run at a time: the loads converted side by side and their largest found by
 // a reduction (a maximum does not depend on the order), the sum still one float addition after the
 // other, in the records' order.
-#include "driver/wide_records.h"
+#include "report/wide_records.h"
 
 #include "report/mips.h"
 
@@ -11,8 +11,8 @@ CYCALC_WIDE_HEADERS_WARNINGS_OFF
 
 namespace cycalc {
 
-CYCALC_WIDE_TARGET RunTotals apply_run_records_wide(std::uint32_t state, const std::uint32_t* values, std::size_t count,
-                                                    RunTotals totals) {
+CYCALC_WIDE_TARGET RunTotals apply_record_groups_wide(std::uint32_t state, const std::uint32_t* values, std::size_t count,
+                                                      RunTotals totals) {
     // Up to this count, 16 more stay exact: every whole number to 2^24 is a float.
     constexpr float LAST_EXACT_GROUP_START = 16777216.0f - 16.0f;
     const __m512i run_state = _mm512_set1_epi32(static_cast<int>(state));
