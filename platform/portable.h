@@ -127,6 +127,21 @@ CYCALC_ALWAYS_INLINE unsigned lowest_bit_index(std::uint64_t nonzero) {
 #endif
 }
 
+// The index of the highest set bit of a value that is not 0: 1 -> 0, 1024 -> 10, 0xffffffff -> 31.
+// x86's BSR leaves its destination as it was when the source is 0, so the processor waits for the
+// register's last value before it runs: in a loop whose last value came from memory (a histogram's
+// count) every call waited for the call before. The destination is zeroed first where the compiler
+// would not (the zeroing idiom depends on nothing); LZCNT, where the target has it, has no such wait.
+CYCALC_ALWAYS_INLINE unsigned highest_bit_index(std::uint32_t nonzero) {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && !defined(__LZCNT__)
+    std::uint32_t index = 0;
+    __asm__("bsr %1, %0" : "+r"(index) : "rm"(nonzero) : "cc");
+    return index;
+#else
+    return static_cast<unsigned>(std::bit_width(nonzero)) - 1u;
+#endif
+}
+
 // The high 64 bits of the 128-bit product a * b, the plain way with 32-bit halves (the twin of the
 // compiler's 128-bit type, where there is none): (2^63, 6) -> 3.
 constexpr std::uint64_t multiply_high64_plain(std::uint64_t a, std::uint64_t b) {

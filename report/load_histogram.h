@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/portable.h"
+
 namespace cycalc {
 
 // Buckets 0 to 1023 hold one count each; from 1024 on, every power of two 2^e (e = 10 to 31) has
@@ -58,7 +60,7 @@ constexpr std::size_t histogram_block_size(unsigned high_bits) {
 //   2047 -> 1535   2048 -> 1536 (2^11: 4 wide)   4294967295 -> 12287
 inline std::uint32_t histogram_bucket(std::uint32_t cycles) {
     if (cycles < 1024) return cycles;
-    const auto exponent = static_cast<unsigned>(std::bit_width(cycles)) - 1u;
+    const unsigned exponent = highest_bit_index(cycles);
     const std::uint32_t within = (cycles >> (exponent - 9)) - HISTOGRAM_PIECE_BUCKETS;
     return (exponent - 8) * HISTOGRAM_PIECE_BUCKETS + within;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <random>
 
@@ -28,6 +29,24 @@ TEST(MultiplyHigh64, AgreesWithThePlainWay) {
             ASSERT_EQ(multiply_high64_plain(std::uint64_t{1} << i, std::uint64_t{1} << j), expected);
             ASSERT_EQ(multiply_high64(std::uint64_t{1} << i, std::uint64_t{1} << j), expected);
         }
+    }
+}
+
+// The highest set bit, at both ends of every power of two (the worked cases first), against the
+// standard library's count.
+TEST(HighestBitIndex, AtEveryPowerOfTwo) {
+    EXPECT_EQ(highest_bit_index(1), 0u);
+    EXPECT_EQ(highest_bit_index(1024), 10u);
+    EXPECT_EQ(highest_bit_index(0xffffffffU), 31u);
+    for (unsigned i = 0; i < 32; ++i) {
+        const std::uint32_t power = std::uint32_t{1} << i;
+        ASSERT_EQ(highest_bit_index(power), i);
+        ASSERT_EQ(highest_bit_index(power | (power - 1)), i);
+    }
+    std::mt19937 random(5);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint32_t value = static_cast<std::uint32_t>(random() >> (random() % 32)) | 1u;
+        ASSERT_EQ(highest_bit_index(value), static_cast<unsigned>(std::bit_width(value)) - 1u) << value;
     }
 }
 
