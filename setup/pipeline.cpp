@@ -433,7 +433,7 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
         work.first_bytes = log.buffer + log.pos;
         work.first_count = log.end - log.pos;
         const unsigned threads = std::min(options.threads != 0 ? options.threads : usable_cpu_count(), MAX_THREADS);
-        work.slot_count = threads <= 1 ? 1 : 4 * threads;
+        work.slot_count = threads <= 1 ? 1 : 3 * threads;
         for (unsigned i = 0; i < work.slot_count; ++i) {
             Slot& slot = work.slots[i];
             slot.state.store(slot_free, std::memory_order_relaxed);
