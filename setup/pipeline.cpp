@@ -37,7 +37,7 @@ constexpr std::size_t BLOCK_READ = std::size_t{1} << 16;
 // shorter lines is parsed in parts.
 constexpr std::size_t BLOCK_VALUES = BLOCK_READ / 4;
 constexpr unsigned MAX_THREADS = 4;
-constexpr unsigned MAX_SLOTS = 4 * MAX_THREADS;
+constexpr unsigned MAX_SLOTS = 3 * MAX_THREADS;
 // Values read through the line reads before they are handed out.
 constexpr std::size_t LINE_READ_VALUES = 512;
 // Rounds of a spin before a wait sleeps: a few microseconds (a pause takes some 10 to 40 ns).
@@ -433,7 +433,7 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
         work.first_bytes = log.buffer + log.pos;
         work.first_count = log.end - log.pos;
         const unsigned threads = std::min(options.threads != 0 ? options.threads : usable_cpu_count(), MAX_THREADS);
-        work.slot_count = threads <= 1 ? 1 : 3 * threads;
+        work.slot_count = threads <= 1 ? 1 : MAX_SLOTS / MAX_THREADS * threads;
         for (unsigned i = 0; i < work.slot_count; ++i) {
             Slot& slot = work.slots[i];
             slot.state.store(slot_free, std::memory_order_relaxed);
