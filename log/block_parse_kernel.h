@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 
 #include "log/block_parse.h"
 #include "log/plain_lines.h"
@@ -45,13 +46,27 @@ CYCALC_ALWAYS_INLINE std::size_t parse_block_lines_in(const char* block, std::si
                     return true;
                 },
                 [&](const ChunkLines& lines, std::size_t chunk) {
-                    if (lines.count > capacity - count) return ChunkTake::line_by_line;
-                    for (unsigned i = 0; i < lines.count; ++i) values[count + i] = lines.values[i];
-                    if constexpr (HALVES) {
-                        starts[count] = static_cast<std::uint32_t>(pos);
-                        for (unsigned i = 1; i < lines.count; ++i) {
-                            starts[count + i] = static_cast<std::uint32_t>(chunk + lines.nexts[i - 1]);
+                    if (capacity - count >= WIDE_CHUNK_LINES) {
+                        // All sixteen places at once: a loop of the chunk's line count (which
+                        // changes from chunk to chunk) would mispredict its end; the places past
+                        // the count are written again by the values after them.
+                        std::memcpy(values + count, lines.values, sizeof lines.values);
+                        if constexpr (HALVES) {
+                            starts[count] = static_cast<std::uint32_t>(pos);
+                            for (unsigned i = 1; i < WIDE_CHUNK_LINES; ++i) {
+                                starts[count + i] = static_cast<std::uint32_t>(chunk + lines.nexts[i - 1]);
+                            }
                         }
+                    } else if (lines.count <= capacity - count) {
+                        for (unsigned i = 0; i < lines.count; ++i) values[count + i] = lines.values[i];
+                        if constexpr (HALVES) {
+                            starts[count] = static_cast<std::uint32_t>(pos);
+                            for (unsigned i = 1; i < lines.count; ++i) {
+                                starts[count + i] = static_cast<std::uint32_t>(chunk + lines.nexts[i - 1]);
+                            }
+                        }
+                    } else {
+                        return ChunkTake::line_by_line;
                     }
                     count += lines.count;
                     pos = chunk + lines.nexts[lines.count - 1];
