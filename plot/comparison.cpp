@@ -12,19 +12,9 @@ namespace cycalc {
 
 namespace {
 
-std::string hex_label(std::uint32_t state) {
-    char text[16];
-    return std::string(text, format_hex_field(state, text));
-}
-
 const StateStatistics* find_state(const PlotData& data, std::uint32_t state) {
     const std::size_t index = plot_state_index(data, state);
     return index < PLOT_STATES ? &data.states[index] : nullptr;
-}
-
-std::string sci_text(double value) {
-    char text[16];
-    return std::string(text, format_sci(value, text));
 }
 
 }  // namespace
@@ -32,11 +22,11 @@ std::string sci_text(double value) {
 std::vector<ComparisonRow> compare_states(const PlotData& log, const PlotData& baseline) {
     std::vector<ComparisonRow> rows;
     for (std::size_t i = 0; i < log.state_count; ++i) {
-        rows.push_back({hex_label(log.states[i].state), &log.states[i], find_state(baseline, log.states[i].state)});
+        rows.push_back({hex_field_text(log.states[i].state), &log.states[i], find_state(baseline, log.states[i].state)});
     }
     for (std::size_t i = 0; i < baseline.state_count; ++i) {
         if (find_state(log, baseline.states[i].state) == nullptr) {
-            rows.push_back({hex_label(baseline.states[i].state), nullptr, &baseline.states[i]});
+            rows.push_back({hex_field_text(baseline.states[i].state), nullptr, &baseline.states[i]});
         }
     }
     if (log.has_other || baseline.has_other) {

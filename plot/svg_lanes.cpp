@@ -7,6 +7,7 @@
 #include "plot/svg_layout.h"
 #include "plot/svg_panels.h"
 #include "plot/svg_text.h"
+#include "report/number_fields.h"
 
 namespace cycalc {
 
@@ -28,12 +29,12 @@ std::vector<LaneView> lane_views(const PlotData& data, const PlotData* baseline)
     std::vector<LaneView> views;
     for (std::size_t i = 0; i < data.state_count; ++i) {
         const std::size_t base = baseline != nullptr ? plot_state_index(*baseline, data.states[i].state) : PLOT_LANES;
-        views.push_back({hex_state(data.states[i].state), i, base < PLOT_STATES ? base : PLOT_LANES, lane_colour(i)});
+        views.push_back({hex_field_text(data.states[i].state), i, base < PLOT_STATES ? base : PLOT_LANES, lane_colour(i)});
     }
     if (baseline != nullptr) {
         for (std::size_t i = 0; i < baseline->state_count; ++i) {
             if (plot_state_index(data, baseline->states[i].state) < PLOT_STATES) continue;
-            views.push_back({hex_state(baseline->states[i].state), PLOT_LANES, i, BASELINE_COLOUR});
+            views.push_back({hex_field_text(baseline->states[i].state), PLOT_LANES, i, BASELINE_COLOUR});
         }
     }
     const bool base_other = baseline != nullptr && baseline->has_other;
@@ -56,8 +57,8 @@ void add_lane_title(std::string& svg, double y, const LaneView& view, const Plot
         const StateStatistics& row = lane_statistics(data, view.log_lane);
         const StateFigures figures = state_figures(row);
         text += ": " + grouped(figures.calls) + " calls in " + grouped(figures.runs) + (figures.runs == 1 ? " run" : " runs") +
-                ", mean " + sci(figures.mean) + ", p99 " + sci(static_cast<double>(figures.p99)) + ", peak " +
-                sci(static_cast<double>(figures.max)) + " at call " + grouped(figures.max_call);
+                ", mean " + sci_text(figures.mean) + ", p99 " + sci_text(static_cast<double>(figures.p99)) + ", peak " +
+                sci_text(static_cast<double>(figures.max)) + " at call " + grouped(figures.max_call);
         if (data.budget[view.log_lane] >= 0) {
             text += ", <tspan fill=\"#C00000\">" + grouped(data.calls_above[view.log_lane]) + " above the budget</tspan>";
         }
@@ -67,7 +68,7 @@ void add_lane_title(std::string& svg, double y, const LaneView& view, const Plot
     add_fitted_text(svg, LEFT + 20, y, text, DISTRIBUTION_LEFT - 30 - (LEFT + 20), "");
     std::string aside;
     if (baseline != nullptr && has_lane(view.baseline_lane))
-        aside = "baseline mean " + sci(state_mean_load(lane_statistics(*baseline, view.baseline_lane)));
+        aside = "baseline mean " + sci_text(state_mean_load(lane_statistics(*baseline, view.baseline_lane)));
     if (cut) aside += (aside.empty() ? "" : "; ") + std::string("axis cut at ") + scale_label(axis_top);
     if (!aside.empty()) {
         add_fitted_text(svg, DISTRIBUTION_LEFT + DISTRIBUTION_WIDTH, y, aside, DISTRIBUTION_WIDTH,

@@ -6,6 +6,7 @@
 
 #include "plot/distribution.h"
 #include "plot/svg_text.h"
+#include "report/number_fields.h"
 #include "report/mips.h"
 
 namespace cycalc {
@@ -155,7 +156,8 @@ void draw_budget(std::string& svg, const Panel& panel, double budget, bool label
     if (label) {
         // Under the line where it runs along the top, so that the label stays in the panel.
         const double line_y = panel_y(panel, budget);
-        add_text(svg, panel.left + panel.width - 6, line_y - panel.top < 16 ? line_y + 14 : line_y - 5, "budget " + sci(budget),
+        add_text(svg, panel.left + panel.width - 6, line_y - panel.top < 16 ? line_y + 14 : line_y - 5,
+                 "budget " + sci_text(budget),
                  " class=\"budget-label\" text-anchor=\"end\" fill=\"#C00000\" stroke=\"#ffffff\" stroke-width=\"3\" "
                  "paint-order=\"stroke\"");
     }
@@ -221,8 +223,8 @@ void draw_peak(std::string& svg, const Panel& panel, const CallAxis& axis, const
     const bool right_half = peak_x > panel.left + panel.width * 0.6;
     add_text(
         svg, peak_x + (right_half ? -10 : 10), peak_y < panel.top + 20 ? peak_y + 18 : peak_y - 8,
-        "peak " + sci(plot_peak_load(data)) + " at call " + std::to_string(data.peak_call) + " (state " +
-            hex_state(data.peak_state) + ")",
+        "peak " + sci_text(plot_peak_load(data)) + " at call " + std::to_string(data.peak_call) + " (state " +
+            hex_field_text(data.peak_state) + ")",
         right_half ? " class=\"peak-label\" text-anchor=\"end\" fill=\"#C00000\"" : " class=\"peak-label\" fill=\"#C00000\"");
 }
 

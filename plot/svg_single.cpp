@@ -9,6 +9,7 @@
 #include "plot/svg_layout.h"
 #include "plot/svg_panels.h"
 #include "plot/svg_text.h"
+#include "report/number_fields.h"
 
 namespace cycalc {
 
@@ -42,7 +43,8 @@ void add_single_baseline(std::string& svg, const Panel& panel, const CallAxis& a
            "\" r=\"7\" fill=\"none\" stroke=\"#555555\" stroke-width=\"2\" stroke-dasharray=\"2,2\"/>\n";
     // The label on a white ground, so that it reads over the baseline's line.
     const bool right_half = base_x > panel.left + panel.width * 0.6;
-    const std::string label = "baseline peak " + sci(plot_peak_load(baseline)) + " at call " + std::to_string(baseline.peak_call);
+    const std::string label =
+        "baseline peak " + sci_text(plot_peak_load(baseline)) + " at call " + std::to_string(baseline.peak_call);
     const double label_width = 7.2 * static_cast<double>(label.size());
     const double label_x = base_x + (right_half ? -12 : 12);
     const double label_y = base_y < panel.top + 40 ? base_y + 34 : base_y - 24;

@@ -8,6 +8,7 @@
 #include "plot/comparison.h"
 #include "plot/svg_layout.h"
 #include "plot/svg_text.h"
+#include "report/number_fields.h"
 
 namespace cycalc {
 
@@ -34,9 +35,10 @@ double add_legend(std::string& svg, double y, const PlotData& data) {
         svg += "<g class=\"legend-entry\"><rect x=\"" + number(LEFT) + "\" y=\"" + number(y - 11) +
                "\" width=\"14\" height=\"14\" fill=\"" + lane_colour(lane) + "\"/>";
         row(y,
-            {lane == OTHERS_LANE ? std::string("others") : hex_state(row_data.state), std::to_string(figures.calls),
-             std::to_string(figures.runs), sci(figures.mean), sci(static_cast<double>(figures.p50)),
-             sci(static_cast<double>(figures.p99)), sci(static_cast<double>(figures.p999)), sci(static_cast<double>(figures.max)),
+            {lane == OTHERS_LANE ? std::string("others") : hex_field_text(row_data.state), std::to_string(figures.calls),
+             std::to_string(figures.runs), sci_text(figures.mean), sci_text(static_cast<double>(figures.p50)),
+             sci_text(static_cast<double>(figures.p99)), sci_text(static_cast<double>(figures.p999)),
+             sci_text(static_cast<double>(figures.max)),
              data.budget[lane] < 0 ? std::string("-") : std::to_string(data.calls_above[lane])},
             false);
         svg += "</g>\n";
@@ -77,8 +79,8 @@ double add_comparison_table(std::string& svg, double y, const PlotData& data, co
         for (const StateStatistics* totals : {row.log, row.baseline}) {
             const char* fill = totals == row.log ? "" : " fill=\"#555555\"";
             const std::string cells[] = {totals ? std::to_string(totals->calls) : "-",
-                                         totals ? sci(state_mean_load(*totals)) : "-",
-                                         totals ? sci(state_peak_load(*totals)) : "-"};
+                                         totals ? sci_text(state_mean_load(*totals)) : "-",
+                                         totals ? sci_text(state_peak_load(*totals)) : "-"};
             for (const std::string& cell : cells) {
                 add_text(svg, columns_x[k++], y, cell, (std::string(" text-anchor=\"end\"") + fill).c_str());
             }

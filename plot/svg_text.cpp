@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "plot/envelope.h"
-#include "report/number_fields.h"
 
 namespace cycalc {
 
@@ -22,16 +21,6 @@ std::string scale_label(double value) {
     char text[64];
     const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 1).ptr;
     return std::string(text, end);
-}
-
-std::string sci(double value) {
-    char text[16];
-    return std::string(text, format_sci(value, text));
-}
-
-std::string hex_state(std::uint32_t state) {
-    char text[16];
-    return std::string(text, format_hex_field(state, text));
 }
 
 std::string grouped(std::uint64_t value) {

@@ -26,12 +26,6 @@ std::string number(double value, int decimals = 1);
 // A scale label: two significant digits, as in 2.4e+07; 0 -> "0".
 std::string scale_label(double value);
 
-// A load as the report writes it: 1.60e+06.
-std::string sci(double value);
-
-// A state ID as the report writes it: 0001, 10000.
-std::string hex_state(std::uint32_t state);
-
 // A count with thousands separated: 33802 -> "33,802".
 std::string grouped(std::uint64_t value);
 

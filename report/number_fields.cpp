@@ -38,4 +38,14 @@ std::size_t format_sci(double value, char* out) {
     return static_cast<std::size_t>(result.ptr - out);
 }
 
+std::string hex_field_text(std::uint32_t value) {
+    char text[16];
+    return std::string(text, format_hex_field(value, text));
+}
+
+std::string sci_text(double value) {
+    char text[16];
+    return std::string(text, format_sci(value, text));
+}
+
 }  // namespace cycalc

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "platform/portable.h"
 
@@ -22,6 +23,11 @@ std::size_t format_decimal_field(std::uint32_t value, char* out);
 // Three significant digits in scientific notation, d.dde+XX, for a non-negative finite double:
 // rounded once on its exact binary value, halfway cases to the even digit, a full stop as point.
 std::size_t format_sci(double value, char* out);
+
+// The hexadecimal and the scientific field as a string, for the tables and labels around the
+// report: 0x1 -> "0001", 0x10000 -> "10000"; 1600000.0 -> "1.60e+06".
+std::string hex_field_text(std::uint32_t value);
+std::string sci_text(double value);
 
 // The same field for an integer below 10^19 (a cycle count, or a cycle count times 400), rendered
 // with integer arithmetic alone: the digits are exact, so the rounding is too. Inline: the detail

@@ -34,8 +34,7 @@ std::vector<std::string> figure_cells(const StateStatistics* row, bool human) {
     cells.push_back(std::to_string(f.runs));
     cells.push_back(load(f.min));
     if (human) {
-        char text[16];
-        cells.push_back(std::string(text, format_sci(f.mean, text)));
+        cells.push_back(sci_text(f.mean));
     } else {
         std::string mean;
         append_json_number(mean, f.mean);
@@ -117,7 +116,7 @@ std::string paired_paragraph(const StatsReport& report) {
     for (const PairedExtreme* extreme : {&paired.increase, &paired.decrease}) {
         if (!extreme->found) continue;
         text += std::string(extreme == &paired.increase ? " Largest increase" : " Largest decrease") + " at call " +
-                std::to_string(extreme->call) + " (state " + state_label(extreme->state) + "): " + load_text(extreme->cycles) +
+                std::to_string(extreme->call) + " (state " + hex_field_text(extreme->state) + "): " + load_text(extreme->cycles) +
                 " from " + load_text(extreme->baseline_cycles) + ".";
     }
     return text + "\n";
@@ -314,7 +313,7 @@ void append_extreme(std::string& out, const PairedExtreme& extreme) {
         return;
     }
     out += "{\"call\": " + std::to_string(extreme.call) + ", \"state\": ";
-    append_json_string(out, state_label(extreme.state));
+    append_json_string(out, hex_field_text(extreme.state));
     out += ", \"load\": " + std::to_string(exact_mips_integer(extreme.cycles)) +
            ", \"baseline_load\": " + std::to_string(exact_mips_integer(extreme.baseline_cycles)) + "}";
 }
@@ -433,9 +432,7 @@ std::string failed_gate_lines(const StatsReport& report) {
         for (const GateFailure& failure : gate.failures) {
             text += "gate " + gate.gate + " failed: state " + failure.label + ", " + figure_name(gate.figure) + " ";
             if (gate.gate == "max-peak") {
-                char value[16], limit[16];
-                text += std::string(value, format_sci(failure.value, value)) + " above " +
-                        std::string(limit, format_sci(gate.limit, limit));
+                text += sci_text(failure.value) + " above " + sci_text(gate.limit);
             } else {
                 text += percent_text(failure.value, true);
                 if (failure.interval) {

@@ -13,21 +13,16 @@ std::optional<double> paired_mean_change(const PairedResult& paired) {
     return change_percent(static_cast<double>(paired.sum), static_cast<double>(paired.baseline_sum));
 }
 
-std::string state_label(std::uint32_t state) {
-    char text[16];
-    return std::string(text, format_hex_field(state, text));
-}
-
 std::vector<StatsRow> stats_rows(const StatisticsTable& log, const StatisticsTable* baseline) {
     std::vector<StatsRow> rows;
     for (std::size_t i = 0; i < log.state_count; ++i) {
         const StateStatistics& row = *log.states[i];
-        rows.push_back({state_label(row.state), &row, baseline != nullptr ? statistics_find(*baseline, row.state) : nullptr});
+        rows.push_back({hex_field_text(row.state), &row, baseline != nullptr ? statistics_find(*baseline, row.state) : nullptr});
     }
     if (baseline != nullptr) {
         for (std::size_t i = 0; i < baseline->state_count; ++i) {
             const StateStatistics& row = *baseline->states[i];
-            if (statistics_find(log, row.state) == nullptr) rows.push_back({state_label(row.state), nullptr, &row});
+            if (statistics_find(log, row.state) == nullptr) rows.push_back({hex_field_text(row.state), nullptr, &row});
         }
     }
     const bool baseline_others = baseline != nullptr && baseline->others;
@@ -62,7 +57,7 @@ std::optional<double> figure_change(const FigureChanges& changes, Figure figure)
 std::vector<GateOutcome> check_gates(const StatsOptions& options, const StatsReport& report) {
     std::vector<GateOutcome> outcomes;
     for (const PeakGate& gate : options.peak_gates) {
-        GateOutcome outcome{"max-peak", gate.has_state ? state_label(gate.state) : "all", Figure::max, gate.limit, {}};
+        GateOutcome outcome{"max-peak", gate.has_state ? hex_field_text(gate.state) : "all", Figure::max, gate.limit, {}};
         const StateStatistics* row = gate.has_state ? statistics_find(*report.log, gate.state) : &report.log->all;
         // Loads are below 2^41: exact as doubles, so the comparison is exact.
         if (row != nullptr && row->calls > 0 && exact_mips(row->max) > gate.limit) {

@@ -88,9 +88,6 @@ struct StatsReport {
 // the log lacks, then "others" when either has states past the rows.
 std::vector<StatsRow> stats_rows(const StatisticsTable& log, const StatisticsTable* baseline);
 
-// The state label as in the report's hex field: 1 -> "0001", 0x10000 -> "10000".
-std::string state_label(std::uint32_t state);
-
 // Checks every gate against the report's rows.
 //   --max-peak LOAD: fails when the log's highest call is above LOAD (at LOAD it holds);
 //   --max-peak STATE=LOAD: the same for that state's calls (a state without calls holds);

@@ -7,10 +7,11 @@ status; the example log's SVG equals the one committed beside it.
 
 import os
 import shutil
-import subprocess
 import sys
-import tempfile
 import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program_checks import ProgramChecks  # noqa: E402
 
 SVG = "{http://www.w3.org/2000/svg}"
 
@@ -58,26 +59,9 @@ def classes(root, name):
 
 
 def main():
-    plot = os.path.abspath(sys.argv[1])
+    checks = ProgramChecks(sys.argv[1], sys.argv[3:], "cycalc-plot-")
     source = os.path.abspath(sys.argv[2])
-    runner = sys.argv[3:]
-    work = tempfile.mkdtemp(prefix="cycalc-plot-")
-    failures = []
-    passed = 0
-
-    def expect(label, condition, detail=""):
-        nonlocal passed
-        if condition:
-            passed += 1
-        else:
-            failures.append("%s %s" % (label, detail))
-
-    def run(*args):
-        return subprocess.run(runner + [plot] + list(args), cwd=work, capture_output=True)
-
-    def write(name, data):
-        with open(os.path.join(work, name), "wb") as f:
-            f.write(data)
+    expect, run, write, work = checks.expect, checks.run, checks.write, checks.work
 
     # Three runs (1, 2, 1) of 3, 2 and 2 counted calls; the first record counts nowhere.
     write("runs.log", b"1651 plot fixture\n1\n10\n1\n20\n1\n30\n1\n40\n2\n50\n2\n60\n1\n70\n1\n7000\n")
@@ -184,7 +168,7 @@ def main():
     expect("empty log", result.returncode == 0 and len(classes(root, "empty")) == 1, result.stdout)
 
     # Windows allows no < or > in a file name; ' and " need escaping too.
-    odd = "odd name & 'x'.log" if plot.endswith(".exe") else "odd name & <x>.log"
+    odd = "odd name & 'x'.log" if checks.program.endswith(".exe") else "odd name & <x>.log"
     write(odd, b"1\n1\n1\n2\n")
     result = run(odd, "odd.svg")
     root = ET.parse(os.path.join(work, "odd.svg")).getroot()
@@ -256,11 +240,7 @@ def main():
         with open(os.path.join(work, picture), "rb") as f, open(os.path.join(source, "examples", picture), "rb") as g:
             expect(picture + " unchanged", result.returncode == 0 and f.read() == g.read())
 
-    shutil.rmtree(work, ignore_errors=True)
-    for failure in failures:
-        print("FAILED " + failure)
-    print("%d passed, %d failed" % (passed, len(failures)))
-    return 1 if failures else 0
+    return checks.finish()
 
 
 if __name__ == "__main__":

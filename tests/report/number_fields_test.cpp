@@ -12,16 +12,6 @@
 namespace cycalc {
 namespace {
 
-std::string sci(double value) {
-    char field[32];
-    return std::string(field, format_sci(value, field));
-}
-
-std::string hex_field(std::uint32_t value) {
-    char field[32];
-    return std::string(field, format_hex_field(value, field));
-}
-
 std::string decimal_field(std::uint32_t value) {
     char field[32];
     return std::string(field, format_decimal_field(value, field));
@@ -58,7 +48,7 @@ TEST(FormatSci, WorkedValues) {
         {1e100, "1.00e+100"},
         {5e-324, "4.94e-324"},
     };
-    for (const auto& c : cases) EXPECT_EQ(sci(c.value), c.field) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(sci_text(c.value), c.field) << c.value;
 }
 
 // The C library's "%.2e" renders the exact binary value with halfway cases to even: on this
@@ -77,18 +67,18 @@ TEST(FormatSci, AgreesWithTheModelOnManyValues) {
         double any;
         std::memcpy(&any, &bits, sizeof any);
         if (std::isfinite(any)) {
-            ASSERT_EQ(sci(any), model_sci(any)) << bits;
+            ASSERT_EQ(sci_text(any), model_sci(any)) << bits;
         }
         const auto float_bits = static_cast<std::uint32_t>(random() >> 33);
         float f;
         std::memcpy(&f, &float_bits, sizeof f);
         if (std::isfinite(f)) {
-            ASSERT_EQ(sci(f), model_sci(f)) << float_bits;
+            ASSERT_EQ(sci_text(f), model_sci(f)) << float_bits;
         }
         const double product = static_cast<double>(static_cast<std::uint32_t>(random())) * 400.0;
-        ASSERT_EQ(sci(product), model_sci(product));
+        ASSERT_EQ(sci_text(product), model_sci(product));
         const double halfway = static_cast<double>((random() % 100000) * 10 + 5) * std::pow(10.0, random() % 8);
-        ASSERT_EQ(sci(halfway), model_sci(halfway));
+        ASSERT_EQ(sci_text(halfway), model_sci(halfway));
     }
 }
 
@@ -120,24 +110,24 @@ TEST(FormatSciInteger, AgreesWithTheGeneralFieldOnEveryShape) {
                             1717986918000ULL,
                             999999999999999999ULL,
                             9999999999999999999ULL}) {
-        EXPECT_EQ(sci_integer(v), sci(static_cast<double>(v))) << v;
+        EXPECT_EQ(sci_integer(v), sci_text(static_cast<double>(v))) << v;
     }
     // Around 2^52, where the quotient by a power of ten changes from double to integer division,
     // one below and one above a rounding step of three digits, and exactly halfway.
     for (std::uint64_t base : {4503599627370496ULL, 4499999999999999ULL, 4505000000000000ULL}) {
         for (std::uint64_t v = base - 3; v <= base + 3; ++v) {
-            EXPECT_EQ(sci_integer(v), sci(static_cast<double>(v))) << v;
+            EXPECT_EQ(sci_integer(v), sci_text(static_cast<double>(v))) << v;
         }
     }
     std::mt19937_64 random(5);
     for (int i = 0; i < 300000; ++i) {
         const std::uint64_t cycles = static_cast<std::uint32_t>(random() >> (32 + random() % 32));
-        ASSERT_EQ(sci_integer(cycles), sci(static_cast<double>(cycles))) << cycles;
-        ASSERT_EQ(sci_integer(cycles * 400), sci(static_cast<double>(cycles) * 400.0)) << cycles;
+        ASSERT_EQ(sci_integer(cycles), sci_text(static_cast<double>(cycles))) << cycles;
+        ASSERT_EQ(sci_integer(cycles * 400), sci_text(static_cast<double>(cycles) * 400.0)) << cycles;
         // Exactly halfway: a digit 5 followed by zeros after the third significant digit.
         const std::uint64_t halfway =
             ((random() % 900 + 100) * 10 + 5) * static_cast<std::uint64_t>(std::pow(10.0, random() % 9));
-        ASSERT_EQ(sci_integer(halfway), sci(static_cast<double>(halfway))) << halfway;
+        ASSERT_EQ(sci_integer(halfway), sci_text(static_cast<double>(halfway))) << halfway;
     }
 }
 
@@ -188,7 +178,7 @@ TEST(IntegerFields, WorkedValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(hex_field(c.value), c.hex);
+        EXPECT_EQ(hex_field_text(c.value), c.hex);
         EXPECT_EQ(decimal_field(c.value), c.decimal);
     }
 }

@@ -13,11 +13,11 @@ import json
 import math
 import os
 import random
-import shutil
-import subprocess
 import sys
-import tempfile
 from fractions import Fraction
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program_checks import ProgramChecks  # noqa: E402
 
 LOAD = 400
 
@@ -108,27 +108,12 @@ def random_records(rng, count, states, spread):
 
 
 def main():
-    program = os.path.abspath(sys.argv[1])
-    runner = sys.argv[2:]
-    work = tempfile.mkdtemp(prefix="cycalc-stats-")
-    failures = []
-    passed = 0
-
-    def expect(label, condition, detail=""):
-        nonlocal passed
-        if condition:
-            passed += 1
-        else:
-            failures.append("%s %s" % (label, detail))
+    checks = ProgramChecks(sys.argv[1], sys.argv[2:], "cycalc-stats-")
+    expect, write, work = checks.expect, checks.write, checks.work
 
     def run(*args):
-        result = subprocess.run(runner + [program] + list(args), cwd=work, capture_output=True)
+        result = checks.run(*args)
         return result.returncode, result.stdout.decode(errors="replace"), result.stderr.decode(errors="replace")
-
-    def write(name, data):
-        with open(os.path.join(work, name), "wb") as f:
-            f.write(data)
-        return name
 
     def stats_json(*args):
         status, out, err = run("--format", "json", *args)
@@ -142,7 +127,7 @@ def main():
         status, report, out, err = stats_json("case.log")
         expect("case %d status" % case, status == 0, err)
         if report is None:
-            failures.append("case %d: no JSON: %s" % (case, out[:200]))
+            checks.failures.append("case %d: no JSON: %s" % (case, out[:200]))
             continue
         states, every = model(records)
         expect("case %d calls" % case, report["calls"] == len(records) - 1, report["calls"])
@@ -184,7 +169,7 @@ def main():
     expect("text header", lines[0] == "run.log: %d calls, %d runs" % (report["calls"], report["runs"]), lines[0])
     expect("text rows", [l.split()[0] for l in lines[2:]] == labels, lines)
     expect("text loads", lines[-1].split()[3] == "%.2e" % report["all"]["min"], lines[-1])
-    expect("text CR LF", out.count("\r\n") == len(lines) or "\r\n" in subprocess.run(runner + [program, "run.log"], cwd=work, capture_output=True).stdout.decode())
+    expect("text CR LF", out.count("\r\n") == len(lines) or "\r\n" in checks.run("run.log").stdout.decode())
 
     # A saved summary as baseline gives what the log itself gives; a summary is read back whatever its size.
     changed = [(s, c + (c // 10 if s == 2 else 0)) for s, c in records]
@@ -280,11 +265,7 @@ def main():
     status, result, _, _ = stats_json("one.log")
     expect("one record", status == 0 and result["calls"] == 0 and result["states"] == [] and result["all"]["min"] is None, result)
 
-    shutil.rmtree(work)
-    for failure in failures:
-        print("FAIL", failure)
-    print("%d checks passed, %d failed" % (passed, len(failures)))
-    return 1 if failures else 0
+    return checks.finish()
 
 
 if __name__ == "__main__":
