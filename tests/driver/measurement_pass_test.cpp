@@ -18,6 +18,8 @@ namespace {
 
 using testing::kernel_sets;
 using testing::KernelChoice;
+using testing::memory_outputs_init;
+using testing::MemoryOutputs;
 using testing::MemorySink;
 using testing::MemorySource;
 
@@ -36,12 +38,9 @@ PassResult run_pass(MemorySource& source, ScanFormat format = ScanFormat::hexade
     auto reader = std::make_unique<LogReader>();
     log_reader_init(*reader, *in, format, long_mode);
     reader->plain_lines_fast = plain_lines_fast;
-    MemorySink summary_sink;
-    MemorySink detail_sink;
-    auto out = std::make_unique<TextOut>();
-    auto detail = std::make_unique<TextOut>();
-    text_out_init(*out, summary_sink.sink(), false);
-    text_out_init(*detail, detail_sink.sink(), false);
+    MemoryOutputs outputs;
+    memory_outputs_init(outputs, false);
+    auto& [summary_sink, detail_sink, out, detail] = outputs;
     PassResult result{};
     result.outcome =
         run_measurement_pass(*reader, result.state, *out, with_detail ? detail.get() : nullptr, PipelineOptions{threads});

@@ -18,6 +18,8 @@
 namespace cycalc {
 namespace {
 
+using testing::memory_outputs_init;
+using testing::MemoryOutputs;
 using testing::MemorySink;
 
 // A kernel set's run records and detail lines, by name.
@@ -67,12 +69,9 @@ struct Applied {
 // state of the run in progress, then its load (the exact product rounded once to float) added to
 // the run of its own state, a record of another state ending the run in progress first.
 Applied one_by_one(const std::vector<std::uint32_t>& values, std::uint32_t state, bool with_detail, bool unbuffered) {
-    MemorySink summary_sink;
-    MemorySink detail_sink;
-    auto out = std::make_unique<TextOut>();
-    auto detail = std::make_unique<TextOut>();
-    text_out_init(*out, summary_sink.sink(), unbuffered);
-    text_out_init(*detail, detail_sink.sink(), unbuffered);
+    MemoryOutputs outputs;
+    memory_outputs_init(outputs, unbuffered);
+    auto& [summary_sink, detail_sink, out, detail] = outputs;
     RunStats stats{0.0f, 0.0f, 0.0f};
     for (std::size_t i = 0; i < values.size(); i += 2) {
         const std::uint32_t cycles = values[i + 1];
@@ -97,12 +96,9 @@ Applied one_by_one(const std::vector<std::uint32_t>& values, std::uint32_t state
 // The same records through a kernel set, in stretches that end at the given cuts.
 Applied by_kernel(const RunKernels& kernels, const std::vector<std::uint32_t>& values, const std::vector<std::size_t>& cuts,
                   std::uint32_t state, bool with_detail, bool unbuffered) {
-    MemorySink summary_sink;
-    MemorySink detail_sink;
-    auto out = std::make_unique<TextOut>();
-    auto detail = std::make_unique<TextOut>();
-    text_out_init(*out, summary_sink.sink(), unbuffered);
-    text_out_init(*detail, detail_sink.sink(), unbuffered);
+    MemoryOutputs outputs;
+    memory_outputs_init(outputs, unbuffered);
+    auto& [summary_sink, detail_sink, out, detail] = outputs;
     RunStats stats{0.0f, 0.0f, 0.0f};
     RunRecords run{stats, *out, with_detail ? detail.get() : nullptr, {}};
     detail_line_start(run.start, 0);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,21 @@ struct MemorySink {
     }
     ByteSink sink() { return ByteSink{write, this}; }
 };
+
+// The report's stream and the detail file's, each into a sink of its own (a local: the streams
+// point at the sinks).
+struct MemoryOutputs {
+    MemorySink summary_sink;
+    MemorySink detail_sink;
+    std::unique_ptr<TextOut> out;
+    std::unique_ptr<TextOut> detail;
+};
+
+inline void memory_outputs_init(MemoryOutputs& outputs, bool unbuffered) {
+    outputs.out = std::make_unique<TextOut>();
+    outputs.detail = std::make_unique<TextOut>();
+    text_out_init(*outputs.out, outputs.summary_sink.sink(), unbuffered);
+    text_out_init(*outputs.detail, outputs.detail_sink.sink(), unbuffered);
+}
 
 }  // namespace cycalc::testing
