@@ -1,11 +1,12 @@
-// The pipeline: the one place that knows of threads. The calling thread reads the log into a small
-// ring of blocks, each cut after its last LF (the bytes after it go to the front of the next block);
-// whichever thread is free parses the oldest block that is read and not yet parsed; the calling
-// thread takes the parsed blocks in the log's order and hands their records out. A block is written
-// only by the thread that reads it, before it is published, and its values only by the thread that
-// parses it; the calling thread pairs long mode's halves in place once the block is its own again.
-// The header, the end of the log, a Ctrl-Z, a read error and a line longer than a block go through
-// the exact line reads, in order.
+// The pipeline: the one place that knows of threads. The log is read into a small ring of blocks,
+// each cut after its last LF (the bytes after it go to the front of the next block), by whichever
+// thread holds the turn to read (a helper only from a file); whichever thread is free parses the
+// oldest block that is read and not yet parsed; the calling thread takes the parsed blocks in the
+// log's order and hands their records out. A block is written only by the thread that reads it,
+// before it is published, and its values only by the thread that parses it; the calling thread
+// pairs long mode's halves in place once the block is its own again. The header, the end of the
+// log, a Ctrl-Z, a read error and a line longer than a block go through the exact line reads, in
+// order.
 #include "setup/pipeline.h"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ struct Slot {
     std::size_t size;                     // bytes of whole lines
     std::size_t filled;                   // bytes read; those after `size` start the next block
     std::size_t parsed_to;                // where the parse stopped: `size`, or a line start
+    std::uint64_t read_bytes;             // bytes the file gave for this block, counted when handed out
     ParsedLines lines;
     std::unique_ptr<char[]> bytes;
     std::unique_ptr<std::uint32_t[]> values;
@@ -103,9 +105,9 @@ struct PipelineWork {
     std::size_t block_bytes;  // room of a block: a stream's buffer and a read
 
     Slot slots[MAX_SLOTS];
-    std::uint64_t next_read;   // sequence of the next block to read
-    std::uint64_t next_apply;  // sequence of the next block to hand out
-    const char* first_bytes;   // what the header's read left over, for the first block
+    std::uint64_t next_read;                // sequence of the next block to read
+    std::atomic<std::uint64_t> next_apply;  // sequence of the next block to hand out (the calling thread's)
+    const char* first_bytes;                // what the header's read left over, for the first block
     std::size_t first_count;
 
     // The values being handed out: a block's, or the line reads'.
@@ -130,6 +132,11 @@ struct PipelineWork {
     bool ended;
 
     std::atomic<bool> stopping;
+    // The turn to read: whoever holds it owns everything a read changes (next_read, the carry, the
+    // end of the data, the block's byte count). A thread that found the turn taken and has nothing else to do
+    // sets `turn_wanted`, and the holder announces when it gives the turn back.
+    std::atomic<bool> reading;
+    std::atomic<bool> turn_wanted;
     std::atomic<int> sleepers;
     std::atomic<std::uint32_t> signal;  // moves on every block read or parsed
     std::mutex mutex;                   // for the sleepers only
@@ -185,20 +192,6 @@ Slot* claim_oldest_read(PipelineWork& work) {
     return oldest->state.compare_exchange_strong(expected, slot_parsing, std::memory_order_acq_rel) ? oldest : nullptr;
 }
 
-void helper_thread(PipelineWork& work) {
-    for (;;) {
-        const std::uint32_t seen = work.signal.load(std::memory_order_acquire);
-        if (work.stopping.load(std::memory_order_acquire)) return;
-        if (Slot* slot = claim_oldest_read(work)) {
-            parse_slot(work, *slot, 0);
-            slot->state.store(slot_parsed, std::memory_order_release);
-            announce(work);
-            continue;
-        }
-        wait_for_signal(work, seen);
-    }
-}
-
 Slot& slot_of(PipelineWork& work, std::uint64_t sequence) { return work.slots[sequence % work.slot_count]; }
 
 // Where the last LF before `end` lies, plus one; 0 when there is none.
@@ -214,6 +207,7 @@ void read_block(PipelineWork& work) {
     char* const bytes = slot.bytes.get();
     std::size_t filled = 0;
     std::size_t scan_from = 0;
+    std::uint64_t read_bytes = 0;
     if (work.first_bytes != nullptr) {
         std::memcpy(bytes, work.first_bytes, work.first_count);
         filled = work.first_count;
@@ -242,7 +236,7 @@ void read_block(PipelineWork& work) {
             end = got == 0 ? ReadEnd::end : ReadEnd::error;
             break;
         }
-        if (work.progress != nullptr) progress_advance(*work.progress, static_cast<std::uint64_t>(got), progress_clock_ns());
+        read_bytes += static_cast<std::uint64_t>(got);
         scan_from = filled;
         filled += static_cast<std::size_t>(got);
     }
@@ -250,6 +244,7 @@ void read_block(PipelineWork& work) {
     std::memset(bytes + filled, 0, BLOCK_PADDING);
     slot.size = after_last_line_feed(bytes, filled);
     slot.filled = filled;
+    slot.read_bytes = read_bytes;
     slot.sequence.store(work.next_read, std::memory_order_relaxed);
     ++work.next_read;
     if (end != ReadEnd::none) {
@@ -257,17 +252,58 @@ void read_block(PipelineWork& work) {
         work.read_end = end;
     }
     slot.state.store(slot_read, std::memory_order_release);
-    if (!work.helpers.empty()) announce(work);
 }
 
 bool may_read(PipelineWork& work) {
     if (work.reading_done) return false;
-    if (work.may_wait) return work.next_read == work.next_apply;  // nothing read is left unapplied
-    return work.next_read - work.next_apply < work.slot_count &&
+    const std::uint64_t next_apply = work.next_apply.load(std::memory_order_relaxed);
+    if (work.may_wait) return work.next_read == next_apply;  // nothing read is left unapplied
+    return work.next_read - next_apply < work.slot_count &&
            slot_of(work, work.next_read).state.load(std::memory_order_acquire) == slot_free;
 }
 
+bool take_reading_turn(PipelineWork& work) { return !work.reading.exchange(true, std::memory_order_seq_cst); }
+
+// Gives the turn back; announces when a block was read or another thread waits for the turn.
+void give_reading_turn(PipelineWork& work, bool read) {
+    work.reading.store(false, std::memory_order_seq_cst);
+    if (work.turn_wanted.exchange(false, std::memory_order_seq_cst) || read) announce(work);
+}
+
+// After finding the turn taken: asks the holder to announce when it gives the turn back, and takes
+// the turn itself if that already happened.
+bool want_reading_turn(PipelineWork& work) {
+    work.turn_wanted.store(true, std::memory_order_seq_cst);
+    return take_reading_turn(work);
+}
+
+// A helper parses the oldest block that is read and not parsed; when there is none it reads the
+// next block of a file (never of a source whose read may wait for a writer), which takes the
+// kernel's copy off the calling thread when that thread has more to do than the helpers.
+void helper_thread(PipelineWork& work) {
+    for (;;) {
+        const std::uint32_t seen = work.signal.load(std::memory_order_acquire);
+        if (work.stopping.load(std::memory_order_acquire)) return;
+        if (Slot* slot = claim_oldest_read(work)) {
+            parse_slot(work, *slot, 0);
+            slot->state.store(slot_parsed, std::memory_order_release);
+            announce(work);
+            continue;
+        }
+        if (!work.may_wait && take_reading_turn(work)) {
+            const bool read = may_read(work);
+            if (read) read_block(work);
+            give_reading_turn(work, read);
+            if (read) continue;
+        }
+        wait_for_signal(work, seen);
+    }
+}
+
+// Runs on the calling thread only, so the progress line (which a second log's pipeline on this
+// thread may share) is never touched by a helper that read the block.
 void hand_out_block(PipelineWork& work, Slot& slot) {
+    if (work.progress != nullptr && slot.read_bytes > 0) progress_advance(*work.progress, slot.read_bytes, progress_clock_ns());
     std::size_t count = slot.lines.count;
     if (work.long_mode)
         count = pair_block_halves(slot.bytes.get(), slot.values.get(), slot.starts.get(), count, work.pending_low);
@@ -340,19 +376,16 @@ bool next_values(PipelineWork& work) {
         }
         work.applying = nullptr;
         slot.state.store(slot_free, std::memory_order_release);
+        // A helper that waits for room to read ahead may go on.
+        if (!work.helpers.empty()) announce(work);
     }
     if (work.line_reads) return hand_out_line_values(work);
     for (;;) {
         const std::uint32_t seen = work.signal.load(std::memory_order_acquire);
-        if (may_read(work)) {
-            read_block(work);
-            continue;
-        }
-        if (work.next_apply == work.next_read) {
-            start_line_reads(work);
-            return hand_out_line_values(work);
-        }
-        Slot& next = slot_of(work, work.next_apply);
+        // The slot of the next block holds it once it is read: no older block is left in it, and no
+        // later one can come before it is handed out.
+        const std::uint64_t next_apply = work.next_apply.load(std::memory_order_relaxed);
+        Slot& next = slot_of(work, next_apply);
         int state = next.state.load(std::memory_order_acquire);
         if (state == slot_read) {
             if (next.state.compare_exchange_strong(state, slot_parsing, std::memory_order_acq_rel)) {
@@ -361,14 +394,33 @@ bool next_values(PipelineWork& work) {
             }
         }
         if (state == slot_parsed) {
-            ++work.next_apply;
+            work.next_apply.store(next_apply + 1, std::memory_order_relaxed);
             hand_out_block(work, next);
             return true;
         }
-        // Another thread parses the next block: parse a later one meanwhile, or wait for it.
+        // The next block is being parsed by another thread, or is not read yet: read ahead.
+        const bool turn = take_reading_turn(work);
+        if (turn) {
+            const bool read = may_read(work);
+            if (read) read_block(work);
+            // Nothing read is left to hand out, and nothing more will be read.
+            const bool blocks_done = !read && next_apply == work.next_read;
+            give_reading_turn(work, read && !work.helpers.empty());
+            if (read) continue;
+            if (blocks_done) {
+                start_line_reads(work);
+                return hand_out_line_values(work);
+            }
+        }
+        // Parse a later block meanwhile, or wait.
         if (Slot* later = claim_oldest_read(work)) {
             parse_slot(work, *later, 0);
             later->state.store(slot_parsed, std::memory_order_release);
+            continue;
+        }
+        if (!turn && state == slot_free && want_reading_turn(work)) {
+            // The turn came back before its holder could see it wanted: look again.
+            give_reading_turn(work, false);
             continue;
         }
         wait_for_signal(work, seen);
@@ -406,7 +458,8 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
     work.long_mode = reader.long_mode;
     work.read_size = options.read_size != 0 ? options.read_size : BLOCK_READ;
     work.block_bytes = TEXT_IN_BUFFER + work.read_size;
-    work.next_read = work.next_apply = 0;
+    work.next_read = 0;
+    work.next_apply.store(0, std::memory_order_relaxed);
     work.first_bytes = nullptr;
     work.first_count = 0;
     work.reading_done = false;
@@ -423,6 +476,8 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
     work.signal.store(0, std::memory_order_relaxed);
     work.sleepers.store(0, std::memory_order_relaxed);
     work.stopping.store(false, std::memory_order_relaxed);
+    work.reading.store(false, std::memory_order_relaxed);
+    work.turn_wanted.store(false, std::memory_order_relaxed);
 
     if (skip_log_header(reader)) return pipeline.outcome = PassOutcome::log_at_end;
     pipeline.outcome = PassOutcome::complete;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/portable.h"
+#include "platform/progress.h"
 #include "setup/kernels.h"
 #include "support/kernel_sets.h"
 #include "support/memory_io.h"
@@ -201,6 +202,54 @@ TEST(Pipeline, PipeOfCrLfLinesWithOddLinesAtBlockEdges) {
             const Walked got = walk(source, ScanFormat::hexadecimal, long_mode, true, PipelineOptions{2, 0}, true);
             ASSERT_EQ(got, expected) << (long_mode ? "long mode" : "hexadecimal");
         }
+    }
+}
+
+// Two logs read in turn on the calling thread (as a log and its baseline are), both counting into
+// one progress line, with helpers that read ahead from files while the calling thread reads the
+// other log's lines: every byte of both is counted once, and (under ThreadSanitizer) no helper
+// touches the count the calling thread keeps.
+TEST(Pipeline, TwoLogsInTurnShareOneProgressCount) {
+    std::string logs[2];
+    char line[32];
+    for (unsigned i = 0; i < 60000; ++i) {
+        std::snprintf(line, sizeof line, "0x%04X\r\n0x%04X\r\n", i / 50 % 4, 1000 + i % 5000);
+        logs[0] += line;
+        std::snprintf(line, sizeof line, "%u\n%u\n", i / 70 % 3, 2000 + i % 7000);
+        logs[1] += line;
+    }
+    Progress progress{};
+    progress_init(progress, false, ByteSink{}, "test", 0, 0);
+    std::vector<std::uint32_t> got[2];
+    {
+        // The first log is read in small pieces by the line reads alone, on the calling thread.
+        MemorySource sources[2] = {MemorySource{logs[0], 64}, MemorySource{logs[1]}};
+        const std::unique_ptr<TextIn> in[2] = {std::make_unique<TextIn>(), std::make_unique<TextIn>()};
+        const std::unique_ptr<LogReader> readers[2] = {std::make_unique<LogReader>(), std::make_unique<LogReader>()};
+        Pipeline pipelines[2];
+        bool going[2] = {true, true};
+        for (int i = 0; i < 2; ++i) {
+            text_in_init(*in[i], sources[i].source());
+            in[i]->progress = &progress;
+            in[i]->source_may_wait = false;  // files: helpers read ahead
+            log_reader_init(*readers[i], *in[i], ScanFormat::hexadecimal, false);
+            readers[i]->plain_lines_fast = i == 1;
+            ASSERT_EQ(pipeline_start(pipelines[i], *readers[i], PipelineOptions{2, 4096}), PassOutcome::complete);
+        }
+        while (going[0] || going[1]) {
+            for (int i = 0; i < 2; ++i) {
+                RecordStretch stretch;
+                if (going[i] && (going[i] = pipeline_next(pipelines[i], stretch)))
+                    got[i].insert(got[i].end(), stretch.values, stretch.values + stretch.count);
+            }
+        }
+        for (Pipeline& pipeline : pipelines) pipeline_stop(pipeline);
+    }
+    EXPECT_EQ(progress.done, logs[0].size() + logs[1].size());
+    for (int i = 0; i < 2; ++i) {
+        Walked expected = exact(logs[i], ScanFormat::hexadecimal, false);
+        expected.values.erase(expected.values.begin());  // the first record's state
+        EXPECT_EQ(got[i], expected.values) << "log " << i;
     }
 }
 
