@@ -41,6 +41,8 @@ constexpr unsigned MAX_THREADS = 4;
 constexpr unsigned MAX_SLOTS = 3 * MAX_THREADS;
 // Values read through the line reads before they are handed out.
 constexpr std::size_t LINE_READ_VALUES = 512;
+// A read's destination is placed within this many bytes to match the file's position (read_block).
+constexpr std::size_t READ_ALIGNMENT = 64;
 // Rounds of a spin before a wait sleeps: a few microseconds (a pause takes some 10 to 40 ns).
 constexpr int SPIN_ROUNDS = 128;
 
@@ -59,6 +61,7 @@ struct Slot {
     std::size_t parsed_to;                // where the parse stopped: `size`, or a line start
     std::uint64_t read_bytes;             // bytes the file gave for this block, counted when handed out
     ParsedLines lines;
+    char* data;  // the block's first byte, within `bytes`
     std::unique_ptr<char[]> bytes;
     std::unique_ptr<std::uint32_t[]> values;
     std::unique_ptr<std::uint32_t[]> starts;
@@ -101,8 +104,9 @@ struct PipelineWork {
     ByteSource file;
     Progress* progress;
     ParseBlockLines parse;
-    std::size_t read_size;    // bytes asked per read
-    std::size_t block_bytes;  // room of a block: a stream's buffer and a read
+    std::size_t read_size;        // bytes asked per read
+    std::size_t block_bytes;      // room of a block: a stream's buffer and a read
+    std::uint64_t file_position;  // bytes the file has given (as far as its place within 64 bytes goes)
 
     Slot slots[MAX_SLOTS];
     std::uint64_t next_read;                // sequence of the next block to read
@@ -171,7 +175,7 @@ void wait_for_signal(PipelineWork& work, std::uint32_t seen) {
 
 void parse_slot(PipelineWork& work, Slot& slot, std::size_t from) {
     slot.lines.count = 0;
-    slot.parsed_to = work.parse(slot.bytes.get(), from, slot.size, work.format, work.long_mode, slot.lines);
+    slot.parsed_to = work.parse(slot.data, from, slot.size, work.format, work.long_mode, slot.lines);
 }
 
 // The oldest block that is read and not parsed, claimed for this thread; null when there is none.
@@ -202,22 +206,33 @@ std::size_t after_last_line_feed(const char* bytes, std::size_t end) {
 
 // Reads the next block: the carry of the block before (or what the header's read left), then
 // reads until the new bytes hold an LF, the block is full, or the data ends.
+//
+// The block starts up to 63 bytes into its buffer, so that each read's destination lies as far into
+// a 64-byte line as the file's position lies into a page: the kernel's copy from the page cache then
+// runs at full speed. (A destination a few bytes past the source's place in its page makes the
+// copy several times slower on some processors: 2.3 against 9.3 GB/s for a lead of one byte.)
 void read_block(PipelineWork& work) {
     Slot& slot = slot_of(work, work.next_read);
-    char* const bytes = slot.bytes.get();
-    std::size_t filled = 0;
-    std::size_t scan_from = 0;
-    std::uint64_t read_bytes = 0;
-    if (work.first_bytes != nullptr) {
-        std::memcpy(bytes, work.first_bytes, work.first_count);
-        filled = work.first_count;
+    const char* carried = nullptr;
+    std::size_t carry = 0;
+    const bool first = work.first_bytes != nullptr;  // the header's leftovers are not scanned yet
+    if (first) {
+        carried = work.first_bytes;
+        carry = work.first_count;
         work.first_bytes = nullptr;
     } else if (work.next_read != 0) {
         const Slot& before = slot_of(work, work.next_read - 1);
-        const std::size_t carry = before.filled - before.size;
-        std::memmove(bytes, before.bytes.get() + before.size, carry);  // the same slot when there is one
-        filled = scan_from = carry;
+        carried = before.data + before.size;
+        carry = before.filled - before.size;
     }
+    const auto buffer_at = reinterpret_cast<std::uintptr_t>(slot.bytes.get());
+    const std::size_t lead = static_cast<std::size_t>(work.file_position - buffer_at - carry) % READ_ALIGNMENT;
+    char* const bytes = slot.bytes.get() + lead;
+    if (carry != 0) std::memmove(bytes, carried, carry);  // the same slot when there is one
+    slot.data = bytes;
+    std::size_t filled = carry;
+    std::size_t scan_from = first ? 0 : carry;
+    std::uint64_t read_bytes = 0;
     ReadEnd end = ReadEnd::none;
     for (;;) {
         if (const void* ctrl_z = std::memchr(bytes + scan_from, '\x1a', filled - scan_from)) {
@@ -237,6 +252,7 @@ void read_block(PipelineWork& work) {
             break;
         }
         read_bytes += static_cast<std::uint64_t>(got);
+        work.file_position += static_cast<std::uint64_t>(got);
         scan_from = filled;
         filled += static_cast<std::size_t>(got);
     }
@@ -305,8 +321,7 @@ void helper_thread(PipelineWork& work) {
 void hand_out_block(PipelineWork& work, Slot& slot) {
     if (work.progress != nullptr && slot.read_bytes > 0) progress_advance(*work.progress, slot.read_bytes, progress_clock_ns());
     std::size_t count = slot.lines.count;
-    if (work.long_mode)
-        count = pair_block_halves(slot.bytes.get(), slot.values.get(), slot.starts.get(), count, work.pending_low);
+    if (work.long_mode) count = pair_block_halves(slot.data, slot.values.get(), slot.starts.get(), count, work.pending_low);
     work.applying = &slot;
     work.values = slot.values.get();
     work.value_count = count;
@@ -318,8 +333,7 @@ void start_line_reads(PipelineWork& work) {
     work.line_reads = true;
     if (work.next_read == 0) return;  // no block was read: the stream reads on as it is
     const Slot& last = slot_of(work, work.next_read - 1);
-    work.line_source =
-        LineReadSource{last.bytes.get() + last.size, last.filled - last.size, work.read_end, work.file, work.progress};
+    work.line_source = LineReadSource{last.data + last.size, last.filled - last.size, work.read_end, work.file, work.progress};
     const bool may_wait = work.may_wait;
     text_in_init(*work.log, ByteSource{line_read_source_read, &work.line_source});
     work.log->source_may_wait = may_wait;
@@ -487,6 +501,8 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
     if (!work.line_reads) {
         work.first_bytes = log.buffer + log.pos;
         work.first_count = log.end - log.pos;
+        // The stream's reads so far were whole blocks of a multiple of 64 bytes but for the last.
+        work.file_position = log.end - TEXT_IN_HEADROOM;
         const unsigned threads = std::min(options.threads != 0 ? options.threads : usable_cpu_count(), MAX_THREADS);
         work.slot_count = threads <= 1 ? 1 : MAX_SLOTS / MAX_THREADS * threads;
         for (unsigned i = 0; i < work.slot_count; ++i) {
@@ -495,7 +511,8 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
             slot.sequence.store(0, std::memory_order_relaxed);
             slot.size = slot.filled = slot.parsed_to = 0;
             // Loads past a block's end see defined bytes.
-            slot.bytes = std::make_unique_for_overwrite<char[]>(work.block_bytes + BLOCK_PADDING);
+            slot.bytes = std::make_unique_for_overwrite<char[]>(READ_ALIGNMENT + work.block_bytes + BLOCK_PADDING);
+            slot.data = slot.bytes.get();
             slot.values = std::make_unique_for_overwrite<std::uint32_t[]>(BLOCK_VALUES);
             if (work.long_mode) slot.starts = std::make_unique_for_overwrite<std::uint32_t[]>(BLOCK_VALUES);
             slot.lines = ParsedLines{slot.values.get(), slot.starts.get(), BLOCK_VALUES, 0};
