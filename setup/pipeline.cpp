@@ -1,9 +1,9 @@
 // The pipeline: the one place that knows of threads. The log is read into a small ring of blocks,
 // each cut after its last LF (the bytes after it go to the front of the next block), by whichever
-// thread holds the turn to read (a helper only from a file); whichever thread is free parses the
-// oldest block that is read and not yet parsed; the calling thread takes the parsed blocks in the
-// log's order and hands their records out. A block is written only by the thread that reads it,
-// before it is published, and its values only by the thread that parses it; the calling thread
+// thread is free and holds the turn to read (a helper only from a file), and that thread parses the
+// block it read, while the bytes the read copied are in its cache; the calling thread takes the
+// parsed blocks in the log's order and hands their records out. A block's bytes and values are
+// written only by the thread that reads and parses it, before it is published; the calling thread
 // pairs long mode's halves in place once the block is its own again. The header, the end of the
 // log, a Ctrl-Z, a read error and a line longer than a block go through the exact line reads, in
 // order.
@@ -47,19 +47,17 @@ constexpr std::size_t READ_ALIGNMENT = 64;
 constexpr int SPIN_ROUNDS = 128;
 
 enum SlotState : int {
-    slot_free,     // the reading thread may read into it
-    slot_read,     // whole lines, to be parsed by whoever claims it
-    slot_parsing,  // claimed by one thread
+    slot_free,     // the thread with the turn to read may read into it
+    slot_parsing,  // read, and being parsed by the thread that read it
     slot_parsed,   // the lines' values are ready for the calling thread
 };
 
 struct Slot {
     std::atomic<int> state;
-    std::atomic<std::uint64_t> sequence;  // the block's place in the log
-    std::size_t size;                     // bytes of whole lines
-    std::size_t filled;                   // bytes read; those after `size` start the next block
-    std::size_t parsed_to;                // where the parse stopped: `size`, or a line start
-    std::uint64_t read_bytes;             // bytes the file gave for this block, counted when handed out
+    std::size_t size;          // bytes of whole lines
+    std::size_t filled;        // bytes read; those after `size` start the next block
+    std::size_t parsed_to;     // where the parse stopped: `size`, or a line start
+    std::uint64_t read_bytes;  // bytes the file gave for this block, counted when handed out
     ParsedLines lines;
     char* data;  // the block's first byte, within `bytes`
     std::unique_ptr<char[]> bytes;
@@ -178,24 +176,6 @@ void parse_slot(PipelineWork& work, Slot& slot, std::size_t from) {
     slot.parsed_to = work.parse(slot.data, from, slot.size, work.format, work.long_mode, slot.lines);
 }
 
-// The oldest block that is read and not parsed, claimed for this thread; null when there is none.
-Slot* claim_oldest_read(PipelineWork& work) {
-    Slot* oldest = nullptr;
-    std::uint64_t oldest_sequence = 0;
-    for (unsigned i = 0; i < work.slot_count; ++i) {
-        Slot& slot = work.slots[i];
-        if (slot.state.load(std::memory_order_acquire) != slot_read) continue;
-        const std::uint64_t sequence = slot.sequence.load(std::memory_order_relaxed);
-        if (oldest == nullptr || sequence < oldest_sequence) {
-            oldest = &slot;
-            oldest_sequence = sequence;
-        }
-    }
-    if (oldest == nullptr) return nullptr;
-    int expected = slot_read;
-    return oldest->state.compare_exchange_strong(expected, slot_parsing, std::memory_order_acq_rel) ? oldest : nullptr;
-}
-
 Slot& slot_of(PipelineWork& work, std::uint64_t sequence) { return work.slots[sequence % work.slot_count]; }
 
 // Where the last LF before `end` lies, plus one; 0 when there is none.
@@ -211,7 +191,7 @@ std::size_t after_last_line_feed(const char* bytes, std::size_t end) {
 // a 64-byte line as the file's position lies into a page: the kernel's copy from the page cache then
 // runs at full speed. (A destination a few bytes past the source's place in its page makes the
 // copy several times slower on some processors: 2.3 against 9.3 GB/s for a lead of one byte.)
-void read_block(PipelineWork& work) {
+Slot& read_block(PipelineWork& work) {
     Slot& slot = slot_of(work, work.next_read);
     const char* carried = nullptr;
     std::size_t carry = 0;
@@ -261,13 +241,19 @@ void read_block(PipelineWork& work) {
     slot.size = after_last_line_feed(bytes, filled);
     slot.filled = filled;
     slot.read_bytes = read_bytes;
-    slot.sequence.store(work.next_read, std::memory_order_relaxed);
     ++work.next_read;
     if (end != ReadEnd::none) {
         work.reading_done = true;
         work.read_end = end;
     }
-    slot.state.store(slot_read, std::memory_order_release);
+    slot.state.store(slot_parsing, std::memory_order_release);
+    return slot;
+}
+
+// Parses the block this thread has just read (its cache holds the bytes the read copied).
+void parse_own_block(PipelineWork& work, Slot& slot) {
+    parse_slot(work, slot, 0);
+    slot.state.store(slot_parsed, std::memory_order_release);
 }
 
 bool may_read(PipelineWork& work) {
@@ -280,10 +266,10 @@ bool may_read(PipelineWork& work) {
 
 bool take_reading_turn(PipelineWork& work) { return !work.reading.exchange(true, std::memory_order_seq_cst); }
 
-// Gives the turn back; announces when a block was read or another thread waits for the turn.
-void give_reading_turn(PipelineWork& work, bool read) {
+// Gives the turn back; announces when another thread waits for the turn.
+void give_reading_turn(PipelineWork& work) {
     work.reading.store(false, std::memory_order_seq_cst);
-    if (work.turn_wanted.exchange(false, std::memory_order_seq_cst) || read) announce(work);
+    if (work.turn_wanted.exchange(false, std::memory_order_seq_cst)) announce(work);
 }
 
 // After finding the turn taken: asks the holder to announce when it gives the turn back, and takes
@@ -293,24 +279,20 @@ bool want_reading_turn(PipelineWork& work) {
     return take_reading_turn(work);
 }
 
-// A helper parses the oldest block that is read and not parsed; when there is none it reads the
-// next block of a file (never of a source whose read may wait for a writer), which takes the
-// kernel's copy off the calling thread when that thread has more to do than the helpers.
+// A helper reads the next block of a file (never of a source whose read may wait for a writer) and
+// parses it, while there is room in the ring; else it waits for the turn or for room.
 void helper_thread(PipelineWork& work) {
     for (;;) {
         const std::uint32_t seen = work.signal.load(std::memory_order_acquire);
         if (work.stopping.load(std::memory_order_acquire)) return;
-        if (Slot* slot = claim_oldest_read(work)) {
-            parse_slot(work, *slot, 0);
-            slot->state.store(slot_parsed, std::memory_order_release);
-            announce(work);
-            continue;
-        }
-        if (!work.may_wait && take_reading_turn(work)) {
-            const bool read = may_read(work);
-            if (read) read_block(work);
-            give_reading_turn(work, read);
-            if (read) continue;
+        if (!work.may_wait && (take_reading_turn(work) || want_reading_turn(work))) {
+            Slot* const slot = may_read(work) ? &read_block(work) : nullptr;
+            give_reading_turn(work);
+            if (slot != nullptr) {
+                parse_own_block(work, *slot);
+                announce(work);
+                continue;
+            }
         }
         wait_for_signal(work, seen);
     }
@@ -400,41 +382,32 @@ bool next_values(PipelineWork& work) {
         // later one can come before it is handed out.
         const std::uint64_t next_apply = work.next_apply.load(std::memory_order_relaxed);
         Slot& next = slot_of(work, next_apply);
-        int state = next.state.load(std::memory_order_acquire);
-        if (state == slot_read) {
-            if (next.state.compare_exchange_strong(state, slot_parsing, std::memory_order_acq_rel)) {
-                parse_slot(work, next, 0);
-                state = slot_parsed;
-            }
-        }
+        const int state = next.state.load(std::memory_order_acquire);
         if (state == slot_parsed) {
             work.next_apply.store(next_apply + 1, std::memory_order_relaxed);
             hand_out_block(work, next);
             return true;
         }
-        // The next block is being parsed by another thread, or is not read yet: read ahead.
+        // The next block is being parsed by another thread, or is not read yet: read (and parse) the
+        // next block to read, or wait.
         const bool turn = take_reading_turn(work);
         if (turn) {
-            const bool read = may_read(work);
-            if (read) read_block(work);
+            Slot* const slot = may_read(work) ? &read_block(work) : nullptr;
             // Nothing read is left to hand out, and nothing more will be read.
-            const bool blocks_done = !read && next_apply == work.next_read;
-            give_reading_turn(work, read && !work.helpers.empty());
-            if (read) continue;
+            const bool blocks_done = slot == nullptr && next_apply == work.next_read;
+            give_reading_turn(work);
+            if (slot != nullptr) {
+                parse_own_block(work, *slot);
+                continue;
+            }
             if (blocks_done) {
                 start_line_reads(work);
                 return hand_out_line_values(work);
             }
         }
-        // Parse a later block meanwhile, or wait.
-        if (Slot* later = claim_oldest_read(work)) {
-            parse_slot(work, *later, 0);
-            later->state.store(slot_parsed, std::memory_order_release);
-            continue;
-        }
         if (!turn && state == slot_free && want_reading_turn(work)) {
             // The turn came back before its holder could see it wanted: look again.
-            give_reading_turn(work, false);
+            give_reading_turn(work);
             continue;
         }
         wait_for_signal(work, seen);
@@ -503,12 +476,14 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
         work.first_count = log.end - log.pos;
         // The stream's reads so far were whole blocks of a multiple of 64 bytes but for the last.
         work.file_position = log.end - TEXT_IN_HEADROOM;
-        const unsigned threads = std::min(options.threads != 0 ? options.threads : usable_cpu_count(), MAX_THREADS);
+        // From a source whose read may wait, each block is read only once the one before is handed
+        // out, and parsed by its reader: a helper would have nothing to do.
+        const unsigned threads =
+            work.may_wait ? 1 : std::min(options.threads != 0 ? options.threads : usable_cpu_count(), MAX_THREADS);
         work.slot_count = threads <= 1 ? 1 : MAX_SLOTS / MAX_THREADS * threads;
         for (unsigned i = 0; i < work.slot_count; ++i) {
             Slot& slot = work.slots[i];
             slot.state.store(slot_free, std::memory_order_relaxed);
-            slot.sequence.store(0, std::memory_order_relaxed);
             slot.size = slot.filled = slot.parsed_to = 0;
             // Loads past a block's end see defined bytes.
             slot.bytes = std::make_unique_for_overwrite<char[]>(READ_ALIGNMENT + work.block_bytes + BLOCK_PADDING);
