@@ -135,12 +135,12 @@ struct PipelineWork {
 
     std::atomic<bool> stopping;
     // The turn to read: whoever holds it owns everything a read changes (next_read, the carry, the
-    // end of the data, the block's byte count). A thread that found the turn taken and has nothing else to do
-    // sets `turn_wanted`, and the holder announces when it gives the turn back.
+    // file's position, the end of the data). A thread that found the turn taken and has nothing
+    // else to do sets `turn_wanted`, and the holder announces when it gives the turn back.
     std::atomic<bool> reading;
     std::atomic<bool> turn_wanted;
     std::atomic<int> sleepers;
-    std::atomic<std::uint32_t> signal;  // moves on every block read or parsed
+    std::atomic<std::uint32_t> signal;  // moves on a helper's parsed block, a freed slot, a turn given back
     std::mutex mutex;                   // for the sleepers only
     std::condition_variable changed;
     std::vector<std::thread> helpers;
