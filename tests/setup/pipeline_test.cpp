@@ -181,8 +181,9 @@ TEST(Pipeline, ReadErrorAfterEveryByte) {
     }
 }
 
-// From a pipe, CR LF lines and lines that are not plain around every block's edge, on two threads:
-// the line reads' records. (Under ThreadSanitizer no thread may write bytes another reads.)
+// CR LF lines and lines that are not plain around every block's edge, from a pipe (which the
+// pipeline reads on one thread) and from a file on two threads: the line reads' records. (Under
+// ThreadSanitizer no thread may write bytes another reads.)
 TEST(Pipeline, PipeOfCrLfLinesWithOddLinesAtBlockEdges) {
     std::string log;
     char line[32];
@@ -198,9 +199,11 @@ TEST(Pipeline, PipeOfCrLfLinesWithOddLinesAtBlockEdges) {
         const Walked expected = exact(log, ScanFormat::hexadecimal, long_mode);
         for (const KernelSet set : kernel_sets()) {
             const KernelChoice choice(set);
-            MemorySource source{log, 65536};
-            const Walked got = walk(source, ScanFormat::hexadecimal, long_mode, true, PipelineOptions{2, 0}, true);
-            ASSERT_EQ(got, expected) << (long_mode ? "long mode" : "hexadecimal");
+            for (const bool may_wait : {true, false}) {
+                MemorySource source{log, 65536};
+                const Walked got = walk(source, ScanFormat::hexadecimal, long_mode, true, PipelineOptions{2, 0}, may_wait);
+                ASSERT_EQ(got, expected) << (long_mode ? "long mode" : "hexadecimal") << (may_wait ? " pipe" : " file");
+            }
         }
     }
 }
