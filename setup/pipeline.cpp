@@ -250,12 +250,6 @@ Slot& read_block(PipelineWork& work) {
     return slot;
 }
 
-// Parses the block this thread has just read (its cache holds the bytes the read copied).
-void parse_own_block(PipelineWork& work, Slot& slot) {
-    parse_slot(work, slot, 0);
-    slot.state.store(slot_parsed, std::memory_order_release);
-}
-
 bool may_read(PipelineWork& work) {
     if (work.reading_done) return false;
     const std::uint64_t next_apply = work.next_apply.load(std::memory_order_relaxed);
@@ -279,20 +273,30 @@ bool want_reading_turn(PipelineWork& work) {
     return take_reading_turn(work);
 }
 
+// With the turn to read held: reads the next block when there is room, gives the turn back, and
+// parses the block it read (its cache holds the bytes the read copied). Returns whether it read
+// one; `blocks_done` tells, as seen under the turn, that nothing more will be read and every block
+// read has been handed out.
+bool read_and_parse_next(PipelineWork& work, bool& blocks_done) {
+    Slot* const slot = may_read(work) ? &read_block(work) : nullptr;
+    blocks_done = slot == nullptr && work.next_apply.load(std::memory_order_relaxed) == work.next_read;
+    give_reading_turn(work);
+    if (slot == nullptr) return false;
+    parse_slot(work, *slot, 0);
+    slot->state.store(slot_parsed, std::memory_order_release);
+    return true;
+}
+
 // A helper reads the next block of a file (never of a source whose read may wait for a writer) and
 // parses it, while there is room in the ring; else it waits for the turn or for room.
 void helper_thread(PipelineWork& work) {
     for (;;) {
         const std::uint32_t seen = work.signal.load(std::memory_order_acquire);
         if (work.stopping.load(std::memory_order_acquire)) return;
-        if (!work.may_wait && (take_reading_turn(work) || want_reading_turn(work))) {
-            Slot* const slot = may_read(work) ? &read_block(work) : nullptr;
-            give_reading_turn(work);
-            if (slot != nullptr) {
-                parse_own_block(work, *slot);
-                announce(work);
-                continue;
-            }
+        bool blocks_done;
+        if (!work.may_wait && (take_reading_turn(work) || want_reading_turn(work)) && read_and_parse_next(work, blocks_done)) {
+            announce(work);
+            continue;
         }
         wait_for_signal(work, seen);
     }
@@ -392,14 +396,8 @@ bool next_values(PipelineWork& work) {
         // next block to read, or wait.
         const bool turn = take_reading_turn(work);
         if (turn) {
-            Slot* const slot = may_read(work) ? &read_block(work) : nullptr;
-            // Nothing read is left to hand out, and nothing more will be read.
-            const bool blocks_done = slot == nullptr && next_apply == work.next_read;
-            give_reading_turn(work);
-            if (slot != nullptr) {
-                parse_own_block(work, *slot);
-                continue;
-            }
+            bool blocks_done;
+            if (read_and_parse_next(work, blocks_done)) continue;
             if (blocks_done) {
                 start_line_reads(work);
                 return hand_out_line_values(work);
