@@ -24,6 +24,11 @@ inline constexpr std::size_t PLAIN_LINE_MAX = VALUE_READ_LIMIT - 2;
 // set's conversion of whole chunks.
 struct LineByLine {
     static constexpr bool CONVERTS = false;
+    struct Constants {};
+    template <LineShape SHAPE>
+    static Constants constants() {
+        return {};
+    }
 };
 
 // How far ahead of the chunk being converted the walk asks for the text.
@@ -58,6 +63,7 @@ CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t fr
     std::memset(window, NO_DIGIT, sizeof window);  // before `from`: loaded, never used
     std::size_t line = from;                       // where the next line starts
     [[maybe_unused]] bool carried_cr = false;      // the byte before the chunk is a CR
+    [[maybe_unused]] const typename CHUNKS::Constants constants = CHUNKS::template constants<SHAPE>();
     for (std::size_t chunk = from; chunk < end; chunk += 64) {
         // A block read on the other thread is in that processor's cache: asking for it early hides
         // the transfer. (A prefetch past the buffer's end is harmless.)
@@ -69,7 +75,7 @@ CYCALC_ALWAYS_INLINE void for_each_plain_line(const char* buffer, std::size_t fr
         if constexpr (CHUNKS::CONVERTS) {
             if (left > 64) {
                 ChunkLines lines;
-                CHUNKS::template convert<SHAPE>(buffer + chunk, line < chunk ? buffer + chunk - 64 : nullptr, window,
+                CHUNKS::template convert<SHAPE>(constants, buffer + chunk, chunk != from ? buffer + chunk - 64 : nullptr, window,
                                                 static_cast<unsigned>(line + 64 - chunk), carried_cr, lines);
                 masks = lines.masks;
                 scanned = true;

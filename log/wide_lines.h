@@ -25,6 +25,27 @@ struct ChunkLines {
 };
 
 #if defined(CYCALC_WIDE)
+// The vectors that the chunk conversion compares with, adds and multiplies by, made once per walk
+// (wide_constants) and handed to every chunk's conversion.
+struct WideConstants {
+    __m512i line_feed, carriage_return, ctrl_z, zero_char, nine, no_digit, lower_case, letter_a, five, ten;
+    __m512i positions;            // 0 to 63
+    __m512i lane_bytes_low;       // byte j of lane i: i (lanes of lines 0 to 7)
+    __m512i lane_bytes_high;      // byte j of lane i: i + 8 (lines 8 to 15)
+    __m512i back;                 // byte j of a lane: j - 8
+    __m512i place;                // byte j of a lane: j
+    __m512i eight, high_nibbles;  // 8 and 0xf0 in every byte
+    __m512i pair_weights;         // of maddubs: the first digit's and the second's
+    __m512i quad_weights;         // of madd: the first pair's and the second's
+    __m512i ten_thousand;         // in every 64-bit lane (decimal)
+    __m512i not_a_low_half;       // in every 32-bit lane (halves)
+    __m128i small_64, small_1, small_63, small_0_char, small_x, small_lower_case, small_2, small_max_digits, small_6,
+        small_all_ones;
+};
+
+template <LineShape SHAPE>
+CYCALC_WIDE_TARGET WideConstants wide_constants();
+
 // For the chunk at `text` (65 bytes readable: the one after the chunk tells whether a CR in its last
 // place comes before an LF): its masks, the digit values of its bytes (stored at window + 64, where
 // those of the chunk before are on entry), and the values of all the lines that end in it, as
@@ -33,20 +54,25 @@ struct ChunkLines {
 // when it starts before the chunk, `before` points to those 64 bytes (else it may be null).
 // `carried_cr` tells whether the byte before the chunk is a CR. `count` stays 0 unless there are 1
 // to 16 lines, no Ctrl-Z, NUL or CR other than one right before an LF, and every line has an
-// optional 0x and 1 to 8 digits (1 to 4 for halves) of its format.
+// optional 0x and 1 to 8 digits (1 to 4 for halves) of its format. `k` is wide_constants<SHAPE>().
 //   hexadecimal, lines "0x00C8", "0x2", "0xABCDEF" ... to the chunk's end -> 0xc8, 0x2, 0xabcdef, ...
 //   the same with "0x123456789" (nine digits) among them                 -> count 0
 template <LineShape SHAPE>
-CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const char* text, const char* before, std::uint8_t* window, unsigned start,
-                                                 bool carried_cr, ChunkLines& out);
+CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const WideConstants& k, const char* text, const char* before,
+                                                 std::uint8_t* window, unsigned start, bool carried_cr, ChunkLines& out);
 
 // The wide kernel set's chunk conversion for the line walk (for_each_plain_line's CHUNKS).
 struct WideChunks {
     static constexpr bool CONVERTS = true;
+    using Constants = WideConstants;
     template <LineShape SHAPE>
-    CYCALC_ALWAYS_INLINE static void convert(const char* text, const char* before, std::uint8_t* window, unsigned start,
-                                             bool carried_cr, ChunkLines& out) {
-        convert_chunk_lines_wide<SHAPE>(text, before, window, start, carried_cr, out);
+    CYCALC_ALWAYS_INLINE static WideConstants constants() {
+        return wide_constants<SHAPE>();
+    }
+    template <LineShape SHAPE>
+    CYCALC_ALWAYS_INLINE static void convert(const WideConstants& k, const char* text, const char* before, std::uint8_t* window,
+                                             unsigned start, bool carried_cr, ChunkLines& out) {
+        convert_chunk_lines_wide<SHAPE>(k, text, before, window, start, carried_cr, out);
     }
 };
 #endif

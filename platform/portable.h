@@ -58,6 +58,15 @@ CYCALC_WIDE_TARGET inline __m512i wide_byte_positions() {
                            37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12,
                            11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
 }
+
+// A vector the optimiser may not rebuild where it is used: a constant made once before a loop stays
+// in its register (or on the stack), where GCC would otherwise broadcast it again from an integer
+// register in every round.
+template <typename VECTOR>
+CYCALC_WIDE_TARGET CYCALC_ALWAYS_INLINE VECTOR opaque_vector(VECTOR vector) {
+    __asm__("" : "+v"(vector));
+    return vector;
+}
 #endif
 
 // The statistics are single-precision values rounded after every operation. A compiler that keeps
