@@ -43,8 +43,11 @@ constexpr unsigned MAX_SLOTS = 3 * MAX_THREADS;
 constexpr std::size_t LINE_READ_VALUES = 512;
 // A read's destination is placed within this many bytes to match the file's position (read_block).
 constexpr std::size_t READ_ALIGNMENT = 64;
-// Rounds of a spin before a wait sleeps: a few microseconds (a pause takes some 10 to 40 ns).
+// Rounds of a spin before a wait sleeps: a few microseconds (a pause takes some 10 to 40 ns); then
+// rounds of giving the processor to any other thread that wants it (each about half a microsecond
+// when none does).
 constexpr int SPIN_ROUNDS = 128;
+constexpr int YIELD_ROUNDS = 8;
 
 enum SlotState : int {
     slot_free,     // the thread with the turn to read may read into it
@@ -159,11 +162,19 @@ void announce(PipelineWork& work) {
     }
 }
 
-// Waits until the signal moves on from `seen`: a short spin, then asleep.
+// Waits until the signal moves on from `seen`: a short spin, a few yields, then asleep. A turn to
+// read is held for a whole read (some 10 microseconds for a block), longer than the spin: the yields
+// bridge that without the cost of a sleep and a wake-up on both threads, and on a processor that
+// another thread needs (the other thread of this pass on one core, or another program's) they let
+// it run at once.
 void wait_for_signal(PipelineWork& work, std::uint32_t seen) {
     for (int round = 0; round < SPIN_ROUNDS; ++round) {
         if (work.signal.load(std::memory_order_acquire) != seen) return;
         spin_pause();
+    }
+    for (int round = 0; round < YIELD_ROUNDS; ++round) {
+        std::this_thread::yield();
+        if (work.signal.load(std::memory_order_acquire) != seen) return;
     }
     std::unique_lock<std::mutex> lock(work.mutex);
     work.sleepers.fetch_add(1, std::memory_order_seq_cst);
