@@ -3,6 +3,7 @@
 // before each text's end, gathered by byte permutes and combined by multiply-adds.
 #include "log/wide_lines.h"
 
+#include <array>
 #include <bit>
 
 #include "log/digit_values.h"
@@ -15,8 +16,8 @@ namespace cycalc {
 
 namespace {
 
-// Byte j of line i's 8-byte lane takes byte i of a per-line vector; `lane_bytes` gives i for each
-// byte (lines 0 to 7, or 8 to 15).
+// Each byte of an 8-byte lane takes the byte of a per-line vector that `lane_bytes` names there: that
+// of the line the lane holds.
 CYCALC_WIDE_TARGET __m512i spread_to_lanes(__m128i per_line, __m512i lane_bytes) {
     return _mm512_permutexvar_epi8(lane_bytes, _mm512_zextsi128_si512(per_line));
 }
@@ -34,26 +35,45 @@ CYCALC_WIDE_TARGET __m512i gather_digits(const WideConstants& k, __m512i values_
     return kept;
 }
 
-// Eight digit values per lane, the first the most significant, as a number in the low 32 bits.
+// The numbers of 16 lines from their digits gathered in two vectors, as gather_digits gives them:
+// in each 128-bit quarter q, `low` has lines 4q and 4q + 1, `high` lines 4q + 2 and 4q + 3, so that
+// the pack of the two puts every line in its place. Eight digit values per lane, the first the most
+// significant: pairs, then fours (at most 9999, or 0xffff, in 32 bits), packed to 16 bits, then
+// joined: 10000 times the first four plus the last four, or the first four above the last four.
 template <LineShape SHAPE>
-CYCALC_WIDE_TARGET __m256i lane_numbers(const WideConstants& k, __m512i digits) {
-    const __m512i pairs = _mm512_maddubs_epi16(digits, k.pair_weights);  // 10 a + b, or 16 a + b
-    const __m512i quads = _mm512_madd_epi16(pairs, k.quad_weights);      // 100 ab + cd, or 256 ab + cd
+CYCALC_WIDE_TARGET __m512i line_numbers(const WideConstants& k, __m512i low, __m512i high) {
+    const __m512i low_fours = _mm512_madd_epi16(_mm512_maddubs_epi16(low, k.pair_weights), k.quad_weights);
+    const __m512i high_fours = _mm512_madd_epi16(_mm512_maddubs_epi16(high, k.pair_weights), k.quad_weights);
+    const __m512i fours = _mm512_packus_epi32(low_fours, high_fours);
     if constexpr (SHAPE == LineShape::decimal) {
-        const __m512i high = _mm512_mul_epu32(quads, k.ten_thousand);  // the first four
-        return _mm512_cvtepi64_epi32(_mm512_add_epi64(high, _mm512_srli_epi64(quads, 32)));
+        return _mm512_madd_epi16(fours, k.four_weights);
     } else {
-        return _mm512_cvtepi64_epi32(_mm512_or_si512(_mm512_slli_epi64(quads, 16), _mm512_srli_epi64(quads, 32)));
+        return _mm512_rol_epi32(fours, 16);
     }
 }
+
+// Which lines the two gathers hold, as gather_digits's bits (low's in bits 0 to 7, high's in 8 to
+// 15), for each count of lines: the lines that exist.
+inline constexpr auto GATHERED_LINES = [] {
+    std::array<std::uint16_t, WIDE_CHUNK_LINES + 1> masks{};
+    for (unsigned lines = 0; lines <= WIDE_CHUNK_LINES; ++lines) {
+        for (unsigned lane = 0; lane < 8; ++lane) {
+            const unsigned line = 4 * (lane / 2) + lane % 2;
+            if (line < lines) masks[lines] = static_cast<std::uint16_t>(masks[lines] | 1u << lane);
+            if (line + 2 < lines) masks[lines] = static_cast<std::uint16_t>(masks[lines] | 1u << (lane + 8));
+        }
+    }
+    return masks;
+}();
 
 }  // namespace
 
 template <LineShape SHAPE>
 CYCALC_WIDE_TARGET WideConstants wide_constants() {
     constexpr bool DECIMAL = SHAPE == LineShape::decimal;
-    const __m512i lane_bytes = _mm512_set_epi64(0x0707070707070707, 0x0606060606060606, 0x0505050505050505, 0x0404040404040404,
-                                                0x0303030303030303, 0x0202020202020202, 0x0101010101010101, 0);
+    // Lanes 0 to 7 of the low gather: lines 0, 1, 4, 5, 8, 9, 12, 13 (see line_numbers).
+    const __m512i lane_bytes = _mm512_set_epi64(0x0d0d0d0d0d0d0d0d, 0x0c0c0c0c0c0c0c0c, 0x0909090909090909, 0x0808080808080808,
+                                                0x0505050505050505, 0x0404040404040404, 0x0101010101010101, 0);
     const WideConstants k{
         opaque_vector(_mm512_set1_epi8('\n')),
         opaque_vector(_mm512_set1_epi8('\r')),
@@ -67,14 +87,14 @@ CYCALC_WIDE_TARGET WideConstants wide_constants() {
         opaque_vector(_mm512_set1_epi8(10)),
         opaque_vector(wide_byte_positions()),
         opaque_vector(lane_bytes),
-        opaque_vector(_mm512_add_epi8(lane_bytes, _mm512_set1_epi8(8))),
+        opaque_vector(_mm512_add_epi8(lane_bytes, _mm512_set1_epi8(2))),
         opaque_vector(_mm512_set1_epi64(static_cast<long long>(0xfffefdfcfbfaf9f8ULL))),
         opaque_vector(_mm512_set1_epi64(0x0706050403020100)),
         opaque_vector(_mm512_set1_epi8(8)),
         opaque_vector(_mm512_set1_epi8(static_cast<char>(0xf0))),
         opaque_vector(_mm512_set1_epi16(DECIMAL ? 0x010a : 0x0110)),
         opaque_vector(_mm512_set1_epi32(DECIMAL ? 0x00010064 : 0x00010100)),
-        opaque_vector(_mm512_set1_epi64(10000)),
+        opaque_vector(_mm512_set1_epi32(0x00012710)),
         opaque_vector(_mm512_set1_epi32(static_cast<int>(NOT_A_LOW_HALF))),
         opaque_vector(_mm_set1_epi8(64)),
         opaque_vector(_mm_set1_epi8(1)),
@@ -146,9 +166,9 @@ CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const WideConstants& k, const c
     unsigned bad_high = 0;
     const __m512i low = gather_digits(k, values_before, values, text_end, digits, k.lane_bytes_low, bad_low);
     const __m512i high = gather_digits(k, values_before, values, text_end, digits, k.lane_bytes_high, bad_high);
-    if (((bad_low | bad_high << 8) & all) != 0) return;
+    if (((bad_low | bad_high << 8) & GATHERED_LINES[lines]) != 0) return;
 
-    __m512i numbers = _mm512_inserti64x4(_mm512_zextsi256_si512(lane_numbers<SHAPE>(k, low)), lane_numbers<SHAPE>(k, high), 1);
+    __m512i numbers = line_numbers<SHAPE>(k, low, high);
     if constexpr (SHAPE == LineShape::halves) {
         // A low half is 0x and four digits: six characters.
         const __mmask16 not_low = _mm_cmpneq_epu8_mask(length, k.small_6);
