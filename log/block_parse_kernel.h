@@ -46,24 +46,21 @@ CYCALC_ALWAYS_INLINE std::size_t parse_block_lines_in(const char* block, std::si
                     return true;
                 },
                 [&](const ChunkLines& lines, std::size_t chunk) {
+                    // Where the 64 bytes before the chunk begin, as the lines' starts count (a block is
+                    // far shorter than 4 GiB; before the first chunk it wraps, and the sums do not).
+                    [[maybe_unused]] const auto first_byte = static_cast<std::uint32_t>(chunk - 64);
                     if (capacity - count >= WIDE_CHUNK_LINES) {
                         // All sixteen places at once: a loop of the chunk's line count (which
                         // changes from chunk to chunk) would mispredict its end; the places past
                         // the count are written again by the values after them.
                         std::memcpy(values + count, lines.values, sizeof lines.values);
                         if constexpr (HALVES) {
-                            starts[count] = static_cast<std::uint32_t>(pos);
-                            for (unsigned i = 1; i < WIDE_CHUNK_LINES; ++i) {
-                                starts[count + i] = static_cast<std::uint32_t>(chunk + lines.nexts[i - 1]);
-                            }
+                            for (unsigned i = 0; i < WIDE_CHUNK_LINES; ++i) starts[count + i] = first_byte + lines.starts[i];
                         }
                     } else if (lines.count <= capacity - count) {
                         for (unsigned i = 0; i < lines.count; ++i) values[count + i] = lines.values[i];
                         if constexpr (HALVES) {
-                            starts[count] = static_cast<std::uint32_t>(pos);
-                            for (unsigned i = 1; i < lines.count; ++i) {
-                                starts[count + i] = static_cast<std::uint32_t>(chunk + lines.nexts[i - 1]);
-                            }
+                            for (unsigned i = 0; i < lines.count; ++i) starts[count + i] = first_byte + lines.starts[i];
                         }
                     } else {
                         return ChunkTake::line_by_line;

@@ -173,6 +173,7 @@ CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const WideConstants& k, const c
         // A low half is 0x and four digits: six characters.
         const __mmask16 not_low = _mm_cmpneq_epu8_mask(length, k.small_6);
         numbers = _mm512_mask_or_epi32(numbers, not_low, numbers, k.not_a_low_half);
+        _mm512_storeu_si512(out.starts, _mm512_cvtepu8_epi32(line_start));
     }
     _mm512_storeu_si512(out.values, numbers);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out.nexts), _mm_sub_epi8(feed_at, k.small_63));

@@ -21,7 +21,8 @@ struct ChunkLines {
     ByteMasks masks;  // of the chunk, as byte_masks gives them
     unsigned count;   // lines converted; 0 where the chunk is for the line walk
     std::uint32_t values[WIDE_CHUNK_LINES];
-    std::uint8_t nexts[WIDE_CHUNK_LINES];  // just past each line's LF, from the chunk's start: 1 to 64
+    std::uint8_t nexts[WIDE_CHUNK_LINES];    // just past each line's LF, from the chunk's start: 1 to 64
+    std::uint32_t starts[WIDE_CHUNK_LINES];  // halves only: each line's start, from 64 bytes before the chunk
 };
 
 #if defined(CYCALC_WIDE)
