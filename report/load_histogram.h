@@ -58,11 +58,12 @@ constexpr std::size_t histogram_block_size(unsigned high_bits) {
 // The bucket of a cycle count (the worked cases in the tests):
 //   0 -> 0   1023 -> 1023   1024 -> 1024 (2^10: buckets 2 wide)   1025 -> 1024   1026 -> 1025
 //   2047 -> 1535   2048 -> 1536 (2^11: 4 wide)   4294967295 -> 12287
+// Without a branch: with s = max(exponent - 9, 0) (bit 9 set first, so that counts below 1024 take
+// s = 0), the bucket is 512 s + (cycles >> s); from 1024 on that is (exponent - 8) * 512 + the
+// count's 9 bits below its highest, as the pieces above have it.
 inline std::uint32_t histogram_bucket(std::uint32_t cycles) {
-    if (cycles < 1024) return cycles;
-    const unsigned exponent = highest_bit_index(cycles);
-    const std::uint32_t within = (cycles >> (exponent - 9)) - HISTOGRAM_PIECE_BUCKETS;
-    return (exponent - 8) * HISTOGRAM_PIECE_BUCKETS + within;
+    const unsigned shift = highest_bit_index(cycles | HISTOGRAM_PIECE_BUCKETS) - 9;
+    return shift * HISTOGRAM_PIECE_BUCKETS + (cycles >> shift);
 }
 
 // The lowest cycle count of a bucket, and its width.
