@@ -66,8 +66,6 @@ inline constexpr auto GATHERED_LINES = [] {
     return masks;
 }();
 
-}  // namespace
-
 // The digit value of each byte below 0x80 as digit_values gives it, in hexadecimal and in decimal:
 // a table of 128 bytes for one two-vector permute.
 inline constexpr auto DIGIT_VALUE_TABLES = [] {
@@ -78,6 +76,8 @@ inline constexpr auto DIGIT_VALUE_TABLES = [] {
     }
     return tables;
 }();
+
+}  // namespace
 
 template <LineShape SHAPE>
 CYCALC_WIDE_TARGET WideConstants wide_constants() {
