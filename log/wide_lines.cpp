@@ -149,6 +149,7 @@ CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const WideConstants& k, const c
     // A CR right before a line's LF is not part of its text (unless the line is empty, when the byte
     // before its LF belongs to the line before).
     const std::uint64_t cr_at_feed = feeds & (returns << 1 | std::uint64_t{carried_cr});
+    // Per line, a byte that is not 0 (any constant would do) where its LF has a CR before it.
     const __m128i has_cr =
         _mm512_castsi512_si128(_mm512_maskz_compress_epi8(feeds, _mm512_maskz_mov_epi8(cr_at_feed, k.line_feed)));
     const __mmask16 drop_cr = _mm_test_epi8_mask(has_cr, has_cr) & _mm_cmpgt_epu8_mask(feed_at, line_start);

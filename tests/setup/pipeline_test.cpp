@@ -184,7 +184,7 @@ TEST(Pipeline, ReadErrorAfterEveryByte) {
 // CR LF lines and lines that are not plain around every block's edge, from a pipe (which the
 // pipeline reads on one thread) and from a file on two threads: the line reads' records. (Under
 // ThreadSanitizer no thread may write bytes another reads.)
-TEST(Pipeline, PipeOfCrLfLinesWithOddLinesAtBlockEdges) {
+TEST(Pipeline, CrLfLinesWithOddLinesAtBlockEdges) {
     std::string log;
     char line[32];
     for (unsigned i = 0; log.size() < (std::size_t{1} << 20); ++i) {
