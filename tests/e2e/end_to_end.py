@@ -8,9 +8,11 @@ byte. With --windows the raw command line is tested too, through a .bat file run
 import os
 import shutil
 import stat
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program_checks import run_behind  # noqa: E402
 
 
 def fixture(source, name, folder=("tests", "fixtures")):
@@ -112,11 +114,11 @@ def main():
 
     for label, args, want_out, want_status, detail, want_detail in cases(source):
         env = dict(os.environ, LANG="C.UTF-8")
-        run = subprocess.run(runner + [binary] + args, cwd=work, capture_output=True, env=env)
+        run = run_behind(runner, [binary] + args, cwd=work, env=env)
         got_detail = read(detail) if detail and os.path.exists(os.path.join(work, detail)) else None
         if run.stdout != want_out or run.returncode != want_status or (detail and got_detail != want_detail):
-            failures.append("%s: status %d (want %d)\n  out  %r\n  want %r\n  detail %r" % (
-                label, run.returncode, want_status, run.stdout, want_out, got_detail))
+            failures.append("%s: status %d (want %d)\n  out  %r\n  want %r\n  detail %r\n  stderr %r" % (
+                label, run.returncode, want_status, run.stdout, want_out, got_detail, run.stderr[-2000:]))
         else:
             passed += 1
     if read("run.log") != log:
@@ -134,7 +136,7 @@ def main():
                     b'cycalc.exe ""\r\n'
                     b'cycalc.exe *.log\r\n'
                     b'cycalc.exe folder\\..\\run.log\r\n')
-        run = subprocess.run(runner + ["cmd", "/c", "lines.bat"], cwd=work, capture_output=True)
+        run = run_behind(runner, ["cmd", "/c", "lines.bat"], cwd=work)
         want = (info(b"my dec.txt", b"%ld.%*d") + summary + info(b"my log.txt") + summary +
                 b"Can not open input file \r\n" + b"Can not open input file *.log\r\n" +
                 info(b"folder\\..\\run.log") + summary)

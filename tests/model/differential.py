@@ -3,12 +3,13 @@ standard output, detail file and exit status with the model's."""
 
 import os
 import random
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import cycalc_model  # noqa: E402
+from program_checks import run_behind  # noqa: E402
 
 
 def crlf(text):
@@ -75,12 +76,7 @@ def main():
             with open(log_path, "wb") as f:
                 f.write(data)
             # Names relative to the folder, so that any platform's program finds them.
-            run = subprocess.run(runner + [binary, "g.log" + suffix, "g.out"], capture_output=True, cwd=tmp)
-            if runner and run.returncode != 0 and not run.stdout:
-                # The program always prints something; nothing at all is a runner (wine, qemu) that
-                # failed to start it. Once more, and say so.
-                print("runner failed on log %d (status %d, %r); once more" % (i, run.returncode, run.stderr[-300:]))
-                run = subprocess.run(runner + [binary, "g.log" + suffix, "g.out"], capture_output=True, cwd=tmp)
+            run = run_behind(runner, [binary, "g.log" + suffix, "g.out"], cwd=tmp)
             summary, detail, _ = cycalc_model.report(data, decimal, long_mode)
             fmt = "%ld.%*d" if decimal else "%lx"
             want_out = crlf("file name: %s\nformat: %s\n" % ("g.log", fmt) + summary)

@@ -7,6 +7,18 @@ import subprocess
 import tempfile
 
 
+def run_behind(runner, command, **options):
+    """`command` behind `runner` (wine, qemu; none for a native program), its output captured. The
+    programs always print something when they fail, so a failure with nothing on standard output
+    under a runner is the runner failing to start the program (wine then says "Application could
+    not be started" on standard error, status 1): once more, and say so."""
+    run = subprocess.run(list(runner) + list(command), capture_output=True, **options)
+    if runner and run.returncode != 0 and not run.stdout:
+        print("runner failed on %r (status %d, %r); once more" % (command, run.returncode, run.stderr[-300:]))
+        run = subprocess.run(list(runner) + list(command), capture_output=True, **options)
+    return run
+
+
 class ProgramChecks:
     def __init__(self, program, runner, prefix):
         self.program = os.path.abspath(program)
@@ -23,7 +35,7 @@ class ProgramChecks:
 
     def run(self, *args):
         """The program on `args` in the scratch folder: its exit status, stdout and stderr as bytes."""
-        return subprocess.run(self.runner + [self.program] + list(args), cwd=self.work, capture_output=True)
+        return run_behind(self.runner, [self.program] + list(args), cwd=self.work)
 
     def write(self, name, data):
         with open(os.path.join(self.work, name), "wb") as f:
