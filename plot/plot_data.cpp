@@ -3,6 +3,7 @@
 
 #include "platform/portable.h"
 #include "report/mips.h"
+#include "setup/kernels.h"
 
 namespace cycalc {
 
@@ -93,10 +94,11 @@ std::size_t plot_lane(PlotData& data, std::uint32_t state, std::uint64_t call) {
 CYCALC_NOINLINE std::uint32_t plot_records(PlotData& data, std::uint32_t current_state, const std::uint32_t* values,
                                            std::size_t count) {
     Envelope& envelope = data.envelope;
+    const TakeStretchCalls take = active_kernels().take_stretch_calls;
     std::size_t i = 0;
     while (i < count) {
-        // A stretch of records of one state, cut where the column that takes them ends: its sums
-        // and extremes stay in registers, and the lane's column takes them at once.
+        // A stretch of records of one state, cut where the column that takes them ends: the kernel
+        // set's take_stretch_calls gives its sum and extremes, and the lane's column takes them at once.
         const std::uint32_t state = values[2 * i];
         const std::uint64_t first_call = envelope.calls + 1;
         const std::size_t lane = plot_lane(data, state, first_call);
@@ -107,33 +109,19 @@ CYCALC_NOINLINE std::uint32_t plot_records(PlotData& data, std::uint32_t current
         row.runs += starts_run || first_call == 1 ? 1 : 0;
         const std::uint64_t room = envelope_room(envelope);
         const std::size_t last = count - i < room ? count : i + static_cast<std::size_t>(room);
-        LoadHistogram& histogram = row.histogram;
-        std::uint32_t min = UINT32_MAX;
-        std::uint32_t max = 0;
-        std::uint64_t sum = 0;
-        std::size_t end = i;
-        do {
-            const std::uint32_t cycles = values[2 * end + 1];
-            sum += cycles;  // fewer than 2^32 calls in one column: no overflow
-            min = cycles < min ? cycles : min;
-            max = cycles > max ? cycles : max;
-            histogram_add(histogram, cycles);
-            ++end;
-        } while (end < last && values[2 * end] == state);
-        const std::size_t n = end - i;
+        const auto [n, sum, min, max] = take(row.histogram, values + 2 * i, last - i);
+        const std::size_t end = i + n;
         envelope_add_calls(envelope, lane, state, n, sum, min, max, starts_run || first_call == 1);
         row.min = min < row.min ? min : row.min;
         row.sum += sum;
         row.calls += n;
         batch_means_add_summed(row.batches, values + 2 * i, n, sum);
         // A new highest call or calls above the budget are rare: the stretch is looked at again
-        // only then, which keeps the loop above short.
+        // only then.
         const bool new_row_max = max > row.max;
         const bool new_peak = static_cast<std::int64_t>(max) > data.peak_cycles;
         if (new_row_max || new_peak) {
-            std::size_t at = i;
-            while (values[2 * at + 1] != max) ++at;
-            const std::uint64_t max_call = first_call + (at - i);
+            const std::uint64_t max_call = first_call + first_record_with(values + 2 * i, max);
             if (new_row_max) {
                 row.max = max;
                 row.max_call = max_call;

@@ -88,7 +88,7 @@ StateStatistics& statistics_find_or_add(StatisticsTable& table, std::uint32_t st
 }
 
 std::uint32_t statistics_add_records(StatisticsTable& table, std::uint32_t current_state, const std::uint32_t* values,
-                                     std::size_t count) {
+                                     std::size_t count, TakeStretchCalls take) {
     std::size_t i = 0;
     while (i < count) {
         // A stretch of records of one state: taken until the state changes.
@@ -104,32 +104,22 @@ std::uint32_t statistics_add_records(StatisticsTable& table, std::uint32_t curre
             ++table.all.runs;
         }
         const std::uint64_t first_call = table.all.calls + 1;
-        std::uint32_t min = row->min, max = row->max;
-        std::uint64_t max_call = row->max_call, sum = 0;
-        LoadHistogram& histogram = row->histogram;
-        std::size_t end = i;
-        do {
-            const std::uint32_t cycles = values[2 * end + 1];
-            sum += cycles;  // fewer than 2^32 calls in one stretch: no overflow
-            min = cycles < min ? cycles : min;
-            if (cycles > max) {
-                max = cycles;
-                max_call = first_call + (end - i);
-            }
-            histogram_add(histogram, cycles);
-            ++end;
-        } while (end < count && values[2 * end] == state);
-        const std::size_t n = end - i;
-        row->min = min;
-        row->max = max;
-        row->max_call = max_call;
-        row->sum += sum;
+        const StretchCalls calls = take(row->histogram, values + 2 * i, count - i);
+        const std::size_t n = calls.count;
+        row->min = calls.min < row->min ? calls.min : row->min;
+        // A new highest call is rare once a state has had a few: only then is the stretch looked at
+        // again, for the first call at its maximum.
+        if (calls.max > row->max) {
+            row->max = calls.max;
+            row->max_call = first_call + first_record_with(values + 2 * i, calls.max);
+        }
+        row->sum += calls.sum;
         row->calls += n;
         table.all.calls += n;
-        batch_means_add_summed(row->batches, values + 2 * i, n, sum);
-        batch_means_add_summed(table.all.batches, values + 2 * i, n, sum);
+        batch_means_add_summed(row->batches, values + 2 * i, n, calls.sum);
+        batch_means_add_summed(table.all.batches, values + 2 * i, n, calls.sum);
         current_state = state;
-        i = end;
+        i += n;
     }
     return current_state;
 }

@@ -11,6 +11,7 @@
 #include "platform/portable.h"
 #include "report/batch_means.h"
 #include "report/load_histogram.h"
+#include "report/stretch_calls.h"
 
 namespace cycalc {
 
@@ -92,10 +93,10 @@ inline void statistics_add(StatisticsTable& table, std::uint32_t current_state, 
 }
 
 // The same for `count` records of a log's values (state ID and cycles alternating) after a run of
-// `current_state`, a run of equal states at a time (the values stay in registers across a run).
-// Returns the state of the run in progress after them.
+// `current_state`, a stretch of equal states at a time, taken by `take` (a kernel set's). Returns the
+// state of the run in progress after them.
 std::uint32_t statistics_add_records(StatisticsTable& table, std::uint32_t current_state, const std::uint32_t* values,
-                                     std::size_t count);
+                                     std::size_t count, TakeStretchCalls take = take_stretch_calls_plain);
 
 // Completes the row "all" from the states' rows (after the last call): sum, minimum, maximum and
 // its first call, histogram.

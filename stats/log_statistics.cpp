@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "setup/kernels.h"
+
 namespace cycalc {
 
 namespace {
@@ -22,7 +24,8 @@ long replay_read(void* context, char* buffer, std::size_t size) {
 
 // Takes the next `count` records of the input's stretch into its table.
 void take_records(StatsInput& input, std::size_t count) {
-    input.current_state = statistics_add_records(input.table, input.current_state, input.stretch.values + 2 * input.taken, count);
+    input.current_state = statistics_add_records(input.table, input.current_state, input.stretch.values + 2 * input.taken, count,
+                                                 active_kernels().take_stretch_calls);
     input.taken += count;
 }
 
