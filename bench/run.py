@@ -10,7 +10,8 @@ name and the number of CPUs the process may use, then the tables:
 - the summary path and `wc -l` both pinned to one core (`taskset`); two cycalc processes on the same
   log started together on two cores, beside two `wc -l`, until both end; the CPU time (user + sys)
   of the summary path beside that of the one-thread build; cycalc-plot drawing the log to an SVG
-  file beside the summary path;
+  file and cycalc-stats printing its table, each beside the summary path, and their peak resident
+  memory;
 - every figure that has a target, with the target and whether it is met;
 - peak resident memory on shapes that would grow a careless reader.
 The rounds that only read come before the rounds that write a file, after the writes of the log
@@ -37,7 +38,8 @@ def build():
     subprocess.run(["cmake", "--build", "--preset", "bench", "-j2"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
     return (os.path.join(BUILD, "cycalc"), os.path.join(BUILD, "bench", "cycalc_exact"),
             os.path.join(BUILD, "bench", "cycalc_one_thread"), os.path.join(BUILD, "bench", "make_log"),
-            os.path.join(BUILD, "cycalc-plot"), os.path.join(BUILD, "bench", "cycalc_kernels"))
+            os.path.join(BUILD, "cycalc-plot"), os.path.join(BUILD, "bench", "cycalc_kernels"),
+            os.path.join(BUILD, "cycalc-stats"))
 
 
 def cpuinfo(field):
@@ -130,7 +132,7 @@ def main():
     parser.add_argument("--check-only", action="store_true", help="check fast against exact output, time nothing")
     args = parser.parse_args()
 
-    cycalc, exact, one_thread, make_log, plot, kernels_build = build()
+    cycalc, exact, one_thread, make_log, plot, kernels_build, stats = build()
     os.makedirs(args.work, exist_ok=True)
     cases = [("hex, LF", "hex", "lf", ""), ("hex, CR LF", "hex", "crlf", ""),
              ("decimal ,d", "decimal", "lf", ",d"), ("long ,l", "long", "lf", ",l")]
@@ -180,8 +182,9 @@ def main():
         detail = os.path.join(args.work, "detail-fast.txt")
         run([cycalc, path + suffix, detail])  # the detail bytes for the dd floor
         times = {k: [] for k in ("wc", "cycalc", "null", "shm", "dd_shm", "disk", "dd_disk", "wc_core", "cycalc_core",
-                                 "wc_two", "cycalc_two", "cpu", "cpu_one_thread", "plot")}
+                                 "wc_two", "cycalc_two", "cpu", "cpu_one_thread", "plot", "stats")}
         rss = 0
+        plot_rss = stats_rss = 0
         targets = {"shm": os.path.join(shm, "cycalc-detail.txt"), "disk": os.path.join(args.work, "detail-out.txt")}
         settle(path)
         for _ in range(args.rounds):
@@ -198,11 +201,16 @@ def main():
             times["wc_two"].append(run_together(["wc", "-l", path], cpus[:2]))
             times["cycalc_two"].append(run_together([cycalc, path + suffix], cpus[:2]))
             times["cpu_one_thread"].append(run([one_thread, path + suffix])[3])
-            seconds, _, status, _ = run([plot, path + suffix, svg])
-            if status != 0:
-                print("cycalc-plot failed on %s (exit status %d)" % (name, status))
-                return 1
-            times["plot"].append(seconds)
+            for key, argv in (("plot", [plot, path + suffix, svg]), ("stats", [stats, path + suffix])):
+                seconds, peak, status, _ = run(argv)
+                if status != 0:
+                    print("%s failed on %s (exit status %d)" % (os.path.basename(argv[0]), name, status))
+                    return 1
+                times[key].append(seconds)
+                if key == "plot":
+                    plot_rss = max(plot_rss, peak)
+                else:
+                    stats_rss = max(stats_rss, peak)
         for _ in range(args.rounds):
             # Every write goes to a new file: emptying a large cached one costs more than writing it.
             for place, target in targets.items():
@@ -217,7 +225,7 @@ def main():
         rows.append((name, size / median["cycalc"] / 1e6, size / median["wc"] / 1e6, median["wc"] / median["cycalc"],
                      median["null"], median["wc"] / median["null"], median, spread,
                      instructions_per_line(one_thread, make_log, args.work, path, suffix), rss / 1024))
-        more.append((name, median))
+        more.append((name, median, plot_rss / 1024, stats_rss / 1024))
         os.remove(detail)
     if os.path.exists(svg):
         os.remove(svg)
@@ -249,25 +257,29 @@ def main():
             name, mbs, wc_mbs, ratio, null_s, null_ratio, " | ".join(cells[:2]), " | ".join(cells[2:]), per_line, rss))
     print()
     print("| log (%d MiB) | one core: `wc -l` s | cycalc s | × `wc -l` | two at once: `wc -l` s | cycalc s | × `wc -l` "
-          "| CPU s: cycalc | one thread | × one thread | cycalc-plot s | × cycalc |" % args.size_mib)
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
-    for name, median in more:
-        print("| %s | %.3f | %.3f | %.2f | %.3f | %.3f | %.2f | %.3f | %.3f | %.2f | %.3f | %.2f |" % (
+          "| CPU s: cycalc | one thread | × one thread | cycalc-plot s | × cycalc | cycalc-stats s | × cycalc "
+          "| peak RSS MiB: plot, stats |" % args.size_mib)
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    for name, median, plot_rss, stats_rss in more:
+        print("| %s | %.3f | %.3f | %.2f | %.3f | %.3f | %.2f | %.3f | %.3f | %.2f | %.3f | %.2f | %.3f | %.2f | %.1f, %.1f |" % (
             name, median["wc_core"], median["cycalc_core"], median["wc_core"] / median["cycalc_core"],
             median["wc_two"], median["cycalc_two"], median["wc_two"] / median["cycalc_two"],
             median["cpu"], median["cpu_one_thread"], median["cpu"] / median["cpu_one_thread"],
-            median["plot"], median["cycalc"] / median["plot"]))
+            median["plot"], median["cycalc"] / median["plot"], median["stats"], median["cycalc"] / median["stats"],
+            plot_rss, stats_rss))
     print()
     print("| target | " + " | ".join(row[0] for row in rows) + " |")
     print("|---|" + "---|" * len(rows))
     targets = [
         ("summary ≥ 0.5 × `wc -l`", [mark(row[3], 0.5, True) for row in rows]),
         ("detail to /dev/null ≥ 0.33 × `wc -l`", [mark(row[5], 0.33, True) for row in rows]),
-        ("one core ≥ 0.33 × `wc -l`", [mark(m["wc_core"] / m["cycalc_core"], 0.33, True) for _, m in more]),
-        ("two at once ≥ 0.33 × `wc -l`", [mark(m["wc_two"] / m["cycalc_two"], 0.33, True) for _, m in more]),
-        ("CPU time ≤ 1.15 × one thread", [mark(m["cpu"] / m["cpu_one_thread"], 1.15, False) for _, m in more]),
-        ("cycalc-plot ≥ 0.8 × cycalc", [mark(m["cycalc"] / m["plot"], 0.8, True) for _, m in more]),
+        ("one core ≥ 0.33 × `wc -l`", [mark(m["wc_core"] / m["cycalc_core"], 0.33, True) for _, m, _, _ in more]),
+        ("two at once ≥ 0.33 × `wc -l`", [mark(m["wc_two"] / m["cycalc_two"], 0.33, True) for _, m, _, _ in more]),
+        ("CPU time ≤ 1.15 × one thread", [mark(m["cpu"] / m["cpu_one_thread"], 1.15, False) for _, m, _, _ in more]),
+        ("cycalc-plot ≥ 0.8 × cycalc", [mark(m["cycalc"] / m["plot"], 0.8, True) for _, m, _, _ in more]),
+        ("cycalc-stats ≥ 0.8 × cycalc", [mark(m["cycalc"] / m["stats"], 0.8, True) for _, m, _, _ in more]),
         ("peak RSS ≤ 4 MiB", [mark(row[9], 4, False) for row in rows]),
+        ("cycalc-stats peak RSS ≤ 16 MiB", [mark(stats_rss, 16, False) for _, _, _, stats_rss in more]),
     ]
     for target, cells in targets:
         print("| %s | %s |" % (target, " | ".join(cells)))
