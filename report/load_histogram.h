@@ -77,8 +77,8 @@ std::uint64_t histogram_representative(std::uint32_t bucket);
 // Adds `calls` to a bucket (makes its block at the block's first call, widens it when needed).
 void histogram_add_calls(LoadHistogram& histogram, std::uint32_t bucket, std::uint64_t calls);
 
-// One call, of its bucket or of its count: a byte's increment in place until it wraps (one call in 256 of a busy bucket), the
-// block's first call and the wrap out of line.
+// One call in its bucket: a byte's increment in place until it wraps (one call in 256 of a busy
+// bucket), the block's first call and the wrap out of line.
 inline void histogram_add_to_bucket(LoadHistogram& histogram, std::uint32_t bucket) {
     if (std::uint8_t* block = histogram.blocks[bucket / HISTOGRAM_BLOCK_BUCKETS].get()) {
         std::uint8_t& low = block[bucket % HISTOGRAM_BLOCK_BUCKETS];
@@ -90,6 +90,7 @@ inline void histogram_add_to_bucket(LoadHistogram& histogram, std::uint32_t buck
     histogram_add_calls(histogram, bucket, 1);
 }
 
+// One call of `cycles`.
 inline void histogram_add(LoadHistogram& histogram, std::uint32_t cycles) {
     histogram_add_to_bucket(histogram, histogram_bucket(cycles));
 }
