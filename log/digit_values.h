@@ -15,6 +15,11 @@ namespace cycalc {
 // A byte that is no digit of the format; any value with a high nibble would do.
 inline constexpr std::uint8_t NO_DIGIT = 0x10;
 
+// The value of a decimal digit, NO_DIGIT for any other byte:  '7' -> 7   'a' -> 0x10
+constexpr std::uint8_t decimal_digit_value(unsigned char c) {
+    return c >= '0' && c <= '9' ? static_cast<std::uint8_t>(c - '0') : NO_DIGIT;
+}
+
 // The plain way, byte by byte: the reference, and the path of every processor without SSE2.
 //   hexadecimal "09aF x" -> 0, 9, 10, 15, 0x10, 0x10      decimal "09aF" -> 0, 9, 0x10, 0x10
 inline void digit_values_plain(const char* bytes, ScanFormat format, std::uint8_t* values) {
@@ -23,7 +28,7 @@ inline void digit_values_plain(const char* bytes, ScanFormat format, std::uint8_
         if (format == ScanFormat::hexadecimal) {
             values[i] = HEX_DIGIT_VALUES[c];
         } else {
-            values[i] = c >= '0' && c <= '9' ? static_cast<std::uint8_t>(c - '0') : NO_DIGIT;
+            values[i] = decimal_digit_value(c);
         }
     }
 }

@@ -72,7 +72,7 @@ inline constexpr auto DIGIT_VALUE_TABLES = [] {
     std::array<std::array<std::uint8_t, 128>, 2> tables{};
     for (unsigned c = 0; c < 128; ++c) {
         tables[0][c] = HEX_DIGIT_VALUES[c];
-        tables[1][c] = c >= '0' && c <= '9' ? static_cast<std::uint8_t>(c - '0') : NO_DIGIT;
+        tables[1][c] = decimal_digit_value(static_cast<unsigned char>(c));
     }
     return tables;
 }();
