@@ -1,5 +1,5 @@
 // Micro-benchmarks of the per-line pieces: the block parse of each kernel set, line splitting, the
-// conversions, format_sci and the detail line.
+// conversions, format_sci, the detail line and a stretch's calls into a state's histogram.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "platform/text_in.h"
 #include "report/number_fields.h"
 #include "report/report_lines.h"
+#include "report/stretch_calls.h"
 
 namespace {
 
@@ -207,6 +208,38 @@ void BM_DetailLine(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+// Records as the benchmark's logs have them (five states in runs of 50 to 5,000 calls of 1,000 to
+// 2,000,000 cycles), each run's calls taken into its state's histogram a stretch at a time.
+void take_stretches(benchmark::State& state, TakeStretchCalls take) {
+    std::mt19937 random(5);
+    std::vector<std::uint32_t> values;
+    std::vector<std::size_t> state_of;
+    const std::uint32_t states[] = {0x0001, 0x0002, 0x0010, 0x1651, 0x00ff};
+    while (values.size() < std::size_t{1} << 21) {
+        const std::uint32_t id = states[random() % 5];
+        const std::uint32_t run = 50 + random() % 4951;
+        for (std::uint32_t i = 0; i < run; ++i) {
+            values.push_back(id);
+            values.push_back(1000 + random() % 1999001);
+        }
+    }
+    const std::size_t records = values.size() / 2;
+    LoadHistogram histograms[5];
+    for (auto _ : state) {
+        std::size_t at = 0;
+        while (at < records) {
+            const std::uint32_t id = values[2 * at];
+            const std::size_t h = id == 0x0001 ? 0 : id == 0x0002 ? 1 : id == 0x0010 ? 2 : id == 0x1651 ? 3 : 4;
+            at += take(histograms[h], values.data() + 2 * at, records - at).count;
+        }
+        benchmark::DoNotOptimize(histograms);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records));
+}
+
+void BM_StretchCalls(benchmark::State& state) { take_stretches(state, take_stretch_calls_plain); }
+void BM_StretchCallsWide(benchmark::State& state) { take_stretches(state, take_stretch_calls_wide); }
+
 BENCHMARK(BM_ParseBlock_Hexadecimal);
 BENCHMARK(BM_ParseBlock_Decimal);
 BENCHMARK(BM_ParseBlock_Long);
@@ -222,6 +255,8 @@ BENCHMARK(BM_ConvertPlainDecimal);
 BENCHMARK(BM_FormatSci);
 BENCHMARK(BM_FormatSciInteger);
 BENCHMARK(BM_DetailLine);
+BENCHMARK(BM_StretchCalls);
+BENCHMARK(BM_StretchCallsWide);
 
 }  // namespace
 
