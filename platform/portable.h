@@ -1,7 +1,7 @@
-// The one place for what standard C++20 does not give: forced inlining, the SSE2 intrinsics, the wide
-// (AVX-512) target, its run-time check and byte positions, the pause of a spin-wait, a prefetch, the
-// lowest set bit of a mask, a byte swap and a little-endian load, and the refusal of builds whose
-// float arithmetic is too wide.
+// The one place for what standard C++20 does not give: forced inlining, the SSE2 intrinsics, a
+// ThreadSanitizer build, the wide (AVX-512) target, its run-time check and byte positions, the pause
+// of a spin-wait, a prefetch, the lowest set bit of a mask, a byte swap and a little-endian load, and
+// the refusal of builds whose float arithmetic is too wide.
 #pragma once
 
 #include <bit>
@@ -32,6 +32,15 @@
 #if !defined(CYCALC_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #define CYCALC_SSE2 1
 #include <emmintrin.h>
+#endif
+
+// Builds under ThreadSanitizer, which checks only the memory accesses the compiler sees as such.
+#if defined(__SANITIZE_THREAD__)
+#define CYCALC_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CYCALC_THREAD_SANITIZER 1
+#endif
 #endif
 
 // The wide paths: AVX-512 (with VBMI and VBMI2, for byte permutes and the compress of the line-feed

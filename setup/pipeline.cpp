@@ -25,6 +25,7 @@
 #include "platform/cpus.h"
 #include "platform/portable.h"
 #include "platform/progress.h"
+#include "platform/stream_copy.h"
 #include "setup/kernels.h"
 
 namespace cycalc {
@@ -147,6 +148,8 @@ struct PipelineWork {
     std::mutex mutex;                   // for the sleepers only
     std::condition_variable changed;
     std::vector<std::thread> helpers;
+    // Each helper's own values, which it parses into where that pays (parse_slot_for_caller).
+    std::unique_ptr<std::uint32_t[]> helper_values[MAX_THREADS];
 };
 
 namespace {
@@ -185,6 +188,20 @@ void wait_for_signal(PipelineWork& work, std::uint32_t seen) {
 void parse_slot(PipelineWork& work, Slot& slot, std::size_t from) {
     slot.lines.count = 0;
     slot.parsed_to = work.parse(slot.data, from, slot.size, work.format, work.long_mode, slot.lines);
+}
+
+// A helper's parse of a block for the calling thread. The calling thread read the slot's values
+// last, so its core holds their cache lines: a store into one must first take the line from there,
+// and a helper's parse would wait for that line after line. The helper parses into its own buffer,
+// which stays in its cache, and copies the values past the caches, stores that take no line; the
+// calling thread then reads them in order from memory, ahead of its need. (Not in long mode, whose
+// calling thread pairs the halves in place from the block's bytes and the lines' starts: there the
+// copy costs more than it saves.)
+void parse_slot_for_caller(PipelineWork& work, Slot& slot, ParsedLines& own) {
+    own.count = 0;
+    slot.parsed_to = work.parse(slot.data, 0, slot.size, work.format, work.long_mode, own);
+    copy_values_past_caches(slot.values.get(), own.values, own.count);
+    slot.lines.count = own.count;
 }
 
 Slot& slot_of(PipelineWork& work, std::uint64_t sequence) { return work.slots[sequence % work.slot_count]; }
@@ -285,27 +302,34 @@ bool want_reading_turn(PipelineWork& work) {
 }
 
 // With the turn to read held: reads the next block when there is room, gives the turn back, and
-// parses the block it read (its cache holds the bytes the read copied). Returns whether it read
-// one; `blocks_done` tells, as seen under the turn, that nothing more will be read and every block
-// read has been handed out.
-bool read_and_parse_next(PipelineWork& work, bool& blocks_done) {
+// parses the block it read (its cache holds the bytes the read copied): into `own` for a helper
+// that has a buffer of its own, else in place. Returns whether it read one; `blocks_done` tells, as
+// seen under the turn, that nothing more will be read and every block read has been handed out.
+bool read_and_parse_next(PipelineWork& work, bool& blocks_done, ParsedLines* own = nullptr) {
     Slot* const slot = may_read(work) ? &read_block(work) : nullptr;
     blocks_done = slot == nullptr && work.next_apply.load(std::memory_order_relaxed) == work.next_read;
     give_reading_turn(work);
     if (slot == nullptr) return false;
-    parse_slot(work, *slot, 0);
+    if (own != nullptr) {
+        parse_slot_for_caller(work, *slot, *own);
+    } else {
+        parse_slot(work, *slot, 0);
+    }
     slot->state.store(slot_parsed, std::memory_order_release);
     return true;
 }
 
 // A helper reads the next block of a file (never of a source whose read may wait for a writer) and
 // parses it, while there is room in the ring; else it waits for the turn or for room.
-void helper_thread(PipelineWork& work) {
+void helper_thread(PipelineWork& work, unsigned index) {
+    ParsedLines own{work.helper_values[index].get(), nullptr, BLOCK_VALUES, 0};
+    ParsedLines* const parse_into = own.values != nullptr ? &own : nullptr;
     for (;;) {
         const std::uint32_t seen = work.signal.load(std::memory_order_acquire);
         if (work.stopping.load(std::memory_order_acquire)) return;
         bool blocks_done;
-        if (!work.may_wait && (take_reading_turn(work) || want_reading_turn(work)) && read_and_parse_next(work, blocks_done)) {
+        if (!work.may_wait && (take_reading_turn(work) || want_reading_turn(work)) &&
+            read_and_parse_next(work, blocks_done, parse_into)) {
             announce(work);
             continue;
         }
@@ -502,8 +526,12 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
             slot.lines = ParsedLines{slot.values.get(), slot.starts.get(), BLOCK_VALUES, 0};
         }
         for (unsigned i = 1; i < threads; ++i) {
+            const unsigned index = i - 1;
+            if (COPIES_PAST_CACHES && !work.long_mode) {
+                work.helper_values[index] = std::make_unique_for_overwrite<std::uint32_t[]>(BLOCK_VALUES);
+            }
             try {
-                work.helpers.emplace_back(helper_thread, std::ref(work));
+                work.helpers.emplace_back(helper_thread, std::ref(work), index);
             } catch (const std::system_error&) {
                 break;  // fewer threads: whoever is free still parses
             }
