@@ -225,6 +225,7 @@ void take_stretches(benchmark::State& state, TakeStretchCalls take) {
     }
     const std::size_t records = values.size() / 2;
     LoadHistogram histograms[5];
+    for (LoadHistogram& histogram : histograms) histogram.low_array_allowed = true;
     for (auto _ : state) {
         std::size_t at = 0;
         while (at < records) {

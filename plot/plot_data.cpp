@@ -75,6 +75,7 @@ std::size_t plot_lane(PlotData& data, std::uint32_t state, std::uint64_t call) {
     if (index == PLOT_STATES && data.state_count < PLOT_STATES) {
         index = data.state_count++;
         statistics_row_init(data.states[index], state);
+        data.states[index].histogram.low_array_allowed = true;  // PLOT_STATES rows at most
         data.states[index].max_call = call;
         start_lane(data, index, state);
     }

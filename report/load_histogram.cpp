@@ -55,10 +55,19 @@ void store_high(std::uint8_t* high, unsigned bits, std::size_t i, std::uint64_t 
     }
 }
 
-// Sets bucket i of a block with a high part of `bits` to `calls`, taking or freeing its escape.
-// False when the count needs an escape and none is free, or more than an escape holds: the block
-// is then left as it was.
-bool store_count(std::uint8_t* block, unsigned bits, std::uint32_t i, std::uint64_t calls) {
+// Where block b's 128 low bytes are: in the array of low bytes once there is one, else in the block.
+std::uint8_t* low_bytes(LoadHistogram& histogram, std::uint32_t b) {
+    return histogram.low ? histogram.low.get() + std::size_t{b} * HISTOGRAM_BLOCK_BUCKETS : histogram.blocks[b].get();
+}
+
+const std::uint8_t* low_bytes(const LoadHistogram& histogram, std::uint32_t b) {
+    return histogram.low ? histogram.low.get() + std::size_t{b} * HISTOGRAM_BLOCK_BUCKETS : histogram.blocks[b].get();
+}
+
+// Sets bucket i of a block with a high part of `bits` to `calls`, taking or freeing its escape; its
+// low byte is lows[i]. False when the count needs an escape and none is free, or more than an escape
+// holds: the block is then left as it was.
+bool store_count(std::uint8_t* block, std::uint8_t* lows, unsigned bits, std::uint32_t i, std::uint64_t calls) {
     std::uint8_t* escaped = block + HISTOGRAM_ESCAPE_BUCKETS_AT;
     std::uint8_t* carries = block + HISTOGRAM_ESCAPE_CARRIES_AT;
     std::size_t own = HISTOGRAM_ESCAPES, vacant = HISTOGRAM_ESCAPES;
@@ -73,7 +82,7 @@ bool store_count(std::uint8_t* block, unsigned bits, std::uint32_t i, std::uint6
         e = own != HISTOGRAM_ESCAPES ? own : vacant;
         if (e == HISTOGRAM_ESCAPES) return false;
     }
-    block[i] = static_cast<std::uint8_t>(calls);
+    lows[i] = static_cast<std::uint8_t>(calls);
     if (bits != 0) store_high(block + HISTOGRAM_HIGH_AT, bits, i, (calls & limit) >> 8);
     if (own != HISTOGRAM_ESCAPES) escaped[own] = carries[own] = 0;
     if (e != HISTOGRAM_ESCAPES) {
@@ -92,7 +101,19 @@ void store_block(LoadHistogram& histogram, std::uint32_t b, unsigned bits, const
     } else {
         std::memset(histogram.blocks[b].get() + HISTOGRAM_ESCAPE_BUCKETS_AT, 0, std::size_t{2} * HISTOGRAM_ESCAPES);
     }
-    for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) store_count(histogram.blocks[b].get(), bits, i, calls[i]);
+    std::uint8_t* const lows = low_bytes(histogram, b);
+    for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) store_count(histogram.blocks[b].get(), lows, bits, i, calls[i]);
+}
+
+// Moves every bucket's low byte into one array: made blocks give theirs (and keep zeros).
+void make_low_bytes(LoadHistogram& histogram) {
+    histogram.low.reset(new std::uint8_t[HISTOGRAM_BUCKETS]{});
+    for (std::uint32_t b = 0; b < HISTOGRAM_BLOCKS; ++b) {
+        std::uint8_t* const block = histogram.blocks[b].get();
+        if (block == nullptr) continue;
+        std::memcpy(histogram.low.get() + std::size_t{b} * HISTOGRAM_BLOCK_BUCKETS, block, HISTOGRAM_BLOCK_BUCKETS);
+        std::memset(block, 0, HISTOGRAM_BLOCK_BUCKETS);
+    }
 }
 
 }  // namespace
@@ -136,7 +157,7 @@ void histogram_add_calls(LoadHistogram& histogram, std::uint32_t bucket, std::ui
     }
     // A bucket holds at most the calls of a log, fewer than 2^64.
     const std::uint64_t total = histogram_calls(histogram, bucket) + calls;
-    if (store_count(histogram.blocks[b].get(), histogram.high_bits[b], i, total)) return;
+    if (store_count(histogram.blocks[b].get(), low_bytes(histogram, b), histogram.high_bits[b], i, total)) return;
     // Out of escapes, or past one: the block written anew with a wider high part.
     std::uint64_t counts[HISTOGRAM_BLOCK_BUCKETS];
     histogram_block_counts(histogram, b, counts);
@@ -144,13 +165,20 @@ void histogram_add_calls(LoadHistogram& histogram, std::uint32_t bucket, std::ui
     store_block(histogram, b, histogram_block_high_bits(counts, histogram.high_bits[b]), counts);
 }
 
+void histogram_add_wrapped(LoadHistogram& histogram, std::uint32_t bucket) {
+    histogram_add_calls(histogram, bucket, 256);
+    if (histogram.low_array_allowed && !histogram.low && ++histogram.wraps == HISTOGRAM_FLAT_AFTER_WRAPS) {
+        make_low_bytes(histogram);
+    }
+}
+
 std::uint64_t histogram_calls(const LoadHistogram& histogram, std::uint32_t bucket) {
     const std::uint32_t b = bucket / HISTOGRAM_BLOCK_BUCKETS;
     const std::uint32_t i = bucket % HISTOGRAM_BLOCK_BUCKETS;
     const std::uint8_t* block = histogram.blocks[b].get();
-    if (block == nullptr) return 0;
+    if (block == nullptr) return histogram.low ? histogram.low[bucket] : 0;
     const unsigned bits = histogram.high_bits[b];
-    std::uint64_t calls = block[i];
+    std::uint64_t calls = low_bytes(histogram, b)[i];
     if (bits != 0) calls += load_high(block + HISTOGRAM_HIGH_AT, bits, i) << 8;
     for (std::size_t e = 0; e < HISTOGRAM_ESCAPES; ++e) {
         if (block[HISTOGRAM_ESCAPE_BUCKETS_AT + e] == i + 1) {
@@ -162,12 +190,13 @@ std::uint64_t histogram_calls(const LoadHistogram& histogram, std::uint32_t buck
 
 void histogram_block_counts(const LoadHistogram& histogram, std::uint32_t b, std::uint64_t* calls) {
     const std::uint8_t* block = histogram.blocks[b].get();
+    const std::uint8_t* const lows = low_bytes(histogram, b);
     if (block == nullptr) {
-        for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) calls[i] = 0;
+        for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) calls[i] = lows != nullptr ? lows[i] : 0;
         return;
     }
     const unsigned bits = histogram.high_bits[b];
-    for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) calls[i] = block[i];
+    for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) calls[i] = lows[i];
     if (bits != 0) {
         for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i)
             calls[i] += load_high(block + HISTOGRAM_HIGH_AT, bits, i) << 8;
@@ -182,7 +211,7 @@ void histogram_merge(LoadHistogram& into, const LoadHistogram& from) {
     std::uint64_t calls[HISTOGRAM_BLOCK_BUCKETS];
     std::uint64_t added[HISTOGRAM_BLOCK_BUCKETS];
     for (std::uint32_t b = 0; b < HISTOGRAM_BLOCKS; ++b) {
-        if (!from.blocks[b]) continue;
+        if (!histogram_block_may_hold_calls(from, b)) continue;
         histogram_block_counts(into, b, calls);
         histogram_block_counts(from, b, added);
         for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) calls[i] += added[i];
@@ -195,6 +224,8 @@ void histogram_clear(LoadHistogram& histogram) {
         histogram.blocks[b].reset();
         histogram.high_bits[b] = 0;
     }
+    histogram.low.reset();
+    histogram.wraps = 0;
 }
 
 std::size_t histogram_block_bytes(const LoadHistogram& histogram) {
@@ -217,7 +248,7 @@ std::uint64_t histogram_percentile(const LoadHistogram& histogram, std::uint64_t
     bool done = false;
     std::uint64_t calls[HISTOGRAM_BLOCK_BUCKETS];
     for (std::uint32_t b = 0; b < HISTOGRAM_BLOCKS && !done; ++b) {
-        if (!histogram.blocks[b]) continue;
+        if (!histogram_block_may_hold_calls(histogram, b)) continue;
         histogram_block_counts(histogram, b, calls);
         for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS && !done; ++i) {
             below += calls[i];

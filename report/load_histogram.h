@@ -38,6 +38,12 @@ inline constexpr double HISTOGRAM_RELATIVE_ERROR = 1.0 / 1024.0;
 // A block therefore takes a high part only after 1,280 of its calls at least, and more than 4 bits of
 // it only after 5 * 4,096: the blocks stay about one byte per bucket whatever a log's shape, until its
 // buckets hold thousands of calls each. Every bucket still counts up to 2^64 - 1.
+//
+// A busy histogram (HISTOGRAM_FLAT_AFTER_WRAPS low bytes wrapped) whose owner allows it moves every
+// bucket's low byte into one array of HISTOGRAM_BUCKETS bytes, `low`: a call then finds its byte at
+// once, without its block's pointer on the way, and a block is made only when one of its bytes first
+// wraps. The blocks' own low bytes are then unused (zero). The owner allows it for a bounded number
+// of histograms (the first states' rows), so that the arrays' 12 KiB each stay bounded too.
 inline constexpr unsigned HISTOGRAM_BLOCK_BUCKETS = 128;
 inline constexpr unsigned HISTOGRAM_BLOCKS = HISTOGRAM_BUCKETS / HISTOGRAM_BLOCK_BUCKETS;
 inline constexpr unsigned HISTOGRAM_ESCAPES = 4;
@@ -45,9 +51,14 @@ inline constexpr std::size_t HISTOGRAM_ESCAPE_BUCKETS_AT = HISTOGRAM_BLOCK_BUCKE
 inline constexpr std::size_t HISTOGRAM_ESCAPE_CARRIES_AT = HISTOGRAM_ESCAPE_BUCKETS_AT + HISTOGRAM_ESCAPES;
 inline constexpr std::size_t HISTOGRAM_HIGH_AT = HISTOGRAM_ESCAPE_CARRIES_AT + HISTOGRAM_ESCAPES;
 
+inline constexpr unsigned HISTOGRAM_FLAT_AFTER_WRAPS = 16;
+
 struct LoadHistogram {
-    std::unique_ptr<std::uint8_t[]> blocks[HISTOGRAM_BLOCKS];  // null before the block's first call
+    std::unique_ptr<std::uint8_t[]> blocks[HISTOGRAM_BLOCKS];  // null before the block is needed
+    std::unique_ptr<std::uint8_t[]> low;                       // every bucket's low byte, once busy
     std::uint8_t high_bits[HISTOGRAM_BLOCKS] = {};             // the width of each block's high part
+    std::uint8_t wraps = 0;                                    // low bytes wrapped before `low` was made
+    bool low_array_allowed = false;                            // the owner's: `low` may be made
 };
 
 // The bytes of a block whose high part has `high_bits` per bucket: 136, 200, 264, 392, 648 or 1160.
@@ -77,17 +88,30 @@ std::uint64_t histogram_representative(std::uint32_t bucket);
 // Adds `calls` to a bucket (makes its block at the block's first call, widens it when needed).
 void histogram_add_calls(LoadHistogram& histogram, std::uint32_t bucket, std::uint64_t calls);
 
-// One call in its bucket: a byte's increment in place until it wraps (one call in 256 of a busy
-// bucket), the block's first call and the wrap out of line.
+// The 256 calls a bucket's low byte dropped when an increment wrapped it from 255 to 0, added to the
+// rest of its count; the histogram's low bytes go into one array once it is busy.
+void histogram_add_wrapped(LoadHistogram& histogram, std::uint32_t bucket);
+
+// One call in its bucket: a byte's increment in place; the block's first call, and the increment
+// that wraps the byte (one call in 256 of a busy bucket), out of line:
+//   low 255, high 3 -> low 0, high 3 (the increment) -> 256 added: low 0, high 4
 inline void histogram_add_to_bucket(LoadHistogram& histogram, std::uint32_t bucket) {
-    if (std::uint8_t* block = histogram.blocks[bucket / HISTOGRAM_BLOCK_BUCKETS].get()) {
-        std::uint8_t& low = block[bucket % HISTOGRAM_BLOCK_BUCKETS];
-        if (low != UINT8_MAX) {
-            ++low;
-            return;
-        }
+    std::uint8_t* low;
+    if (histogram.low) {
+        low = histogram.low.get() + bucket;
+    } else if (std::uint8_t* block = histogram.blocks[bucket / HISTOGRAM_BLOCK_BUCKETS].get()) {
+        low = block + bucket % HISTOGRAM_BLOCK_BUCKETS;
+    } else {
+        histogram_add_calls(histogram, bucket, 1);
+        return;
     }
-    histogram_add_calls(histogram, bucket, 1);
+    if (++*low == 0) histogram_add_wrapped(histogram, bucket);
+}
+
+// One call in its bucket of a busy histogram, whose array of low bytes `lows` (histogram.low, which
+// stays where it is once made) a loop over many calls fetches once.
+inline void histogram_add_to_low_byte(LoadHistogram& histogram, std::uint8_t* lows, std::uint32_t bucket) {
+    if (++lows[bucket] == 0) histogram_add_wrapped(histogram, bucket);
 }
 
 // One call of `cycles`.
@@ -106,6 +130,11 @@ std::uint64_t histogram_calls(const LoadHistogram& histogram, std::uint32_t buck
 //   one of 2^24 -> 16                                 one of 2^32 -> 32      one of 2^48 -> 64
 unsigned histogram_block_high_bits(const std::uint64_t* calls, unsigned at_least);
 
+// Whether block `b`'s buckets may hold calls: its block is made, or the low bytes are in one array.
+inline bool histogram_block_may_hold_calls(const LoadHistogram& histogram, std::uint32_t b) {
+    return histogram.blocks[b] || histogram.low;
+}
+
 // The calls of every bucket of block `b`, into `calls` (zeros for a block not made).
 void histogram_block_counts(const LoadHistogram& histogram, std::uint32_t b, std::uint64_t* calls);
 
@@ -114,7 +143,7 @@ template <typename Visit>
 void histogram_for_each(const LoadHistogram& histogram, Visit&& visit) {
     std::uint64_t calls[HISTOGRAM_BLOCK_BUCKETS];
     for (std::uint32_t b = 0; b < HISTOGRAM_BLOCKS; ++b) {
-        if (!histogram.blocks[b]) continue;
+        if (!histogram_block_may_hold_calls(histogram, b)) continue;
         histogram_block_counts(histogram, b, calls);
         for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) {
             if (calls[i] != 0) visit(b * HISTOGRAM_BLOCK_BUCKETS + i, calls[i]);
@@ -125,10 +154,11 @@ void histogram_for_each(const LoadHistogram& histogram, Visit&& visit) {
 // Adds every call of `from` to `into`, a block at a time.
 void histogram_merge(LoadHistogram& into, const LoadHistogram& from);
 
-// Frees every block: the histogram holds no calls.
+// Frees every block and the low bytes: the histogram holds no calls (and keeps its owner's allowance).
 void histogram_clear(LoadHistogram& histogram);
 
-// The bytes the histogram's blocks take (without the allocator's own bookkeeping).
+// The bytes the histogram's blocks take (without the allocator's own bookkeeping, and without the
+// array of low bytes).
 std::size_t histogram_block_bytes(const LoadHistogram& histogram);
 
 // The nearest-rank percentile of the counted calls, in cycles: the representative of the lowest

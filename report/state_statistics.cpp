@@ -68,6 +68,7 @@ StateStatistics& statistics_find_or_add(StatisticsTable& table, std::uint32_t st
         table.states[index] = std::make_unique<StateStatistics>();
         row = table.states[index].get();
         statistics_row_init(*row, state);
+        row->histogram.low_array_allowed = index < STATISTICS_LOW_ARRAYS;
         row->max_call = table.all.calls + 1;
         table.slot_state[slot] = state;
         table.slot_row[slot] = static_cast<std::uint16_t>(index + 1);

@@ -16,6 +16,9 @@
 namespace cycalc {
 
 inline constexpr std::size_t STATISTICS_STATES = 256;
+// The rows of the first states, those of most logs, may keep their histogram's low bytes in one
+// array once busy (12 KiB each, so 192 KiB at most per table).
+inline constexpr std::size_t STATISTICS_LOW_ARRAYS = 16;
 
 struct StateStatistics {
     std::uint32_t state;

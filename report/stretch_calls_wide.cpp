@@ -60,7 +60,11 @@ CYCALC_WIDE_TARGET CYCALC_NOINLINE StretchCalls take_stretch_groups(LoadHistogra
         sum = _mm512_add_epi64(
             sum, _mm512_maskz_cvtepu32_epi64(static_cast<__mmask8>(take >> 8), _mm512_extracti64x4_epi64(cycles, 1)));
         _mm512_store_si512(buckets, histogram_buckets(cycles));
-        for (unsigned i = 0; i < taken; ++i) histogram_add_to_bucket(histogram, buckets[i]);
+        if (std::uint8_t* const lows = histogram.low.get()) {
+            for (unsigned i = 0; i < taken; ++i) histogram_add_to_low_byte(histogram, lows, buckets[i]);
+        } else {
+            for (unsigned i = 0; i < taken; ++i) histogram_add_to_bucket(histogram, buckets[i]);
+        }
         // The next group's place follows the branch, which foresees whole groups: it does not wait
         // for this group's loads, compare and mask, as `end += taken` would.
         if (taken < records) {

@@ -1,5 +1,5 @@
 // The histogram of cycle counts: its buckets, the error of their representatives, counts past 16
-// bits, and the nearest-rank percentile.
+// bits, a busy histogram's array of low bytes, and the nearest-rank percentile.
 #include "report/load_histogram.h"
 
 #include <algorithm>
@@ -57,16 +57,18 @@ TEST(HistogramBucket, RepresentativeWithinTheStatedError) {
 
 TEST(LoadHistogram, CountsPastSixteenBitsStayExact) {
     LoadHistogram histogram;
-    for (int i = 0; i < 70000; ++i) histogram_add(histogram, 5000);
-    histogram_add_calls(histogram, histogram_bucket(5000), (std::uint64_t{1} << 33) + 3);
     histogram_add(histogram, 7);
-    EXPECT_EQ(histogram_calls(histogram, histogram_bucket(5000)), 70000 + (std::uint64_t{1} << 33) + 3);
-    EXPECT_EQ(histogram_calls(histogram, 7), 1u);
-    EXPECT_EQ(histogram_calls(histogram, 8), 0u);
+    for (int i = 0; i < 1000; ++i) histogram_add(histogram, 5000);
     // Only the blocks that hold calls are made.
     int blocks = 0;
     for (const auto& block : histogram.blocks) blocks += block ? 1 : 0;
     EXPECT_EQ(blocks, 2);
+    for (int i = 1000; i < 70000; ++i) histogram_add(histogram, 5000);
+    histogram_add_calls(histogram, histogram_bucket(5000), (std::uint64_t{1} << 33) + 3);
+    histogram_add(histogram, 7);
+    EXPECT_EQ(histogram_calls(histogram, histogram_bucket(5000)), 70000 + (std::uint64_t{1} << 33) + 3);
+    EXPECT_EQ(histogram_calls(histogram, 7), 2u);
+    EXPECT_EQ(histogram_calls(histogram, 8), 0u);
 }
 
 // What a block takes as its counts grow: the low bytes alone up to 255 calls a bucket, four escapes
@@ -167,6 +169,81 @@ TEST(LoadHistogram, CountsMatchAPlainCountThroughEveryChange) {
             visited[bucket] = calls;
         });
         EXPECT_EQ(visited, model) << "round " << round;
+    }
+}
+
+// A busy histogram (its low bytes in one array) against one that holds the same counts in its
+// blocks alone (made by calls at once, which never make the array): every bucket's count, the
+// visit, the percentiles, and merges either way. Calls one by one into a few blocks' buckets, with
+// calls at once among them, so that the array comes after some blocks were made and high parts
+// and escapes change after it.
+TEST(LoadHistogram, BusyHistogramKeepsItsCountsInOneArray) {
+    std::mt19937_64 random(13);
+    for (int round = 0; round < 6; ++round) {
+        LoadHistogram busy;
+        busy.low_array_allowed = true;
+        std::vector<std::uint64_t> model(HISTOGRAM_BUCKETS, 0);
+        std::vector<std::uint32_t> buckets;
+        for (int k = 0; k < 40; ++k) {
+            const auto b = static_cast<std::uint32_t>(random() % 6) * 13 + static_cast<std::uint32_t>(round);
+            buckets.push_back(b * HISTOGRAM_BLOCK_BUCKETS + static_cast<std::uint32_t>(random() % HISTOGRAM_BLOCK_BUCKETS));
+        }
+        for (int step = 0; step < 200000; ++step) {
+            const std::uint32_t bucket = buckets[random() % buckets.size()];
+            if (step % 997 == 0) {
+                const std::uint64_t calls = 1 + random() % (std::uint64_t{1} << (4 * round + 4));
+                histogram_add_calls(busy, bucket, calls);
+                model[bucket] += calls;
+            } else {
+                histogram_add_to_bucket(busy, bucket);
+                ++model[bucket];
+            }
+        }
+        // Calls one by one where no block was made, fewer than wrap a byte: only the array holds them.
+        const std::uint32_t unmade = 95 * HISTOGRAM_BLOCK_BUCKETS + 5;
+        for (int i = 0; i < 200; ++i) histogram_add_to_bucket(busy, unmade);
+        model[unmade] += 200;
+        ASSERT_TRUE(busy.low) << "round " << round;
+        ASSERT_FALSE(busy.blocks[95]) << "round " << round;
+
+        LoadHistogram blocks_only;
+        for (std::uint32_t bucket = 0; bucket < HISTOGRAM_BUCKETS; ++bucket) {
+            if (model[bucket] != 0) histogram_add_calls(blocks_only, bucket, model[bucket]);
+        }
+        ASSERT_FALSE(blocks_only.low);
+        std::uint64_t total = 0;
+        for (std::uint32_t bucket = 0; bucket < HISTOGRAM_BUCKETS; ++bucket) {
+            ASSERT_EQ(histogram_calls(busy, bucket), model[bucket]) << "round " << round << " bucket " << bucket;
+            total += model[bucket];
+        }
+        std::vector<std::uint64_t> visited(HISTOGRAM_BUCKETS, 0);
+        histogram_for_each(busy, [&](std::uint32_t bucket, std::uint64_t calls) { visited[bucket] = calls; });
+        EXPECT_EQ(visited, model) << "round " << round;
+        for (const std::uint32_t per_100000 : {1u, 50000u, 99000u, 99990u, 100000u}) {
+            EXPECT_EQ(histogram_percentile(busy, total, per_100000, 0, UINT32_MAX),
+                      histogram_percentile(blocks_only, total, per_100000, 0, UINT32_MAX))
+                << "round " << round << " per_100000 " << per_100000;
+        }
+        // Merges: the array's counts into blocks, and blocks' counts into the array.
+        LoadHistogram into_blocks, into_busy;
+        into_busy.low_array_allowed = true;
+        histogram_add_calls(into_blocks, unmade, 1);
+        histogram_merge(into_blocks, busy);
+        for (std::uint32_t i = 0; i < 16 * 256; ++i) histogram_add_to_bucket(into_busy, i % 16);
+        ASSERT_TRUE(into_busy.low);
+        histogram_merge(into_busy, blocks_only);
+        for (std::uint32_t bucket = 0; bucket < HISTOGRAM_BUCKETS; ++bucket) {
+            ASSERT_EQ(histogram_calls(into_blocks, bucket), model[bucket] + (bucket == unmade ? 1 : 0)) << "round " << round;
+            ASSERT_EQ(histogram_calls(into_busy, bucket), model[bucket] + (bucket < 16 ? 256 : 0)) << "round " << round;
+        }
+        histogram_clear(busy);
+        EXPECT_FALSE(busy.low);
+        EXPECT_EQ(histogram_calls(busy, unmade), 0u);
+        // Without its owner's allowance a histogram keeps its low bytes in its blocks however busy.
+        LoadHistogram not_allowed;
+        for (std::uint32_t i = 0; i < 64 * 256; ++i) histogram_add_to_bucket(not_allowed, i % 64);
+        EXPECT_FALSE(not_allowed.low);
+        EXPECT_EQ(histogram_calls(not_allowed, 63), 256u);
     }
 }
 

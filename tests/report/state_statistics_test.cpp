@@ -1,5 +1,6 @@
 // A log's statistics: the per-stretch path against the per-call one, runs as the report counts
-// them, the row for the states past the table, the all row, the batch means and the exact mean.
+// them, the row for the states past the table, the rows that gather their histogram's low bytes, the
+// all row, the batch means and the exact mean.
 #include "report/state_statistics.h"
 
 #include <cmath>
@@ -129,6 +130,28 @@ TEST(StatisticsTable, StatesPastTheTableShareOthers) {
     EXPECT_EQ(table->others->min, STATISTICS_STATES);
     EXPECT_EQ(statistics_find(*table, (STATISTICS_STATES + 1) * 7919), nullptr);
     EXPECT_EQ(statistics_find(*table, 5 * 7919), table->states[5].get());
+}
+
+// Busy states: the first STATISTICS_LOW_ARRAYS rows keep their histogram's low bytes in one array,
+// the later ones in their blocks (the table's memory stays bounded), with the same counts either way.
+TEST(StatisticsTable, OnlyTheFirstStatesGatherTheirLowBytes) {
+    std::vector<std::uint32_t> values;
+    const std::uint32_t states = STATISTICS_LOW_ARRAYS + 4;
+    for (std::uint32_t state = 0; state < states; ++state) {
+        for (std::uint32_t i = 0; i < 20 * 256; ++i) {
+            values.push_back(state);
+            values.push_back(1000 + i % 20);
+        }
+    }
+    auto table = std::make_unique<StatisticsTable>();
+    feed(*table, 0, values, 1000);
+    ASSERT_EQ(table->state_count, states);
+    for (std::uint32_t state = 0; state < states; ++state) {
+        const LoadHistogram& histogram = table->states[state]->histogram;
+        EXPECT_EQ(static_cast<bool>(histogram.low), state < STATISTICS_LOW_ARRAYS) << state;
+        for (std::uint32_t i = 0; i < 20; ++i) ASSERT_EQ(histogram_calls(histogram, histogram_bucket(1000 + i)), 256u) << state;
+    }
+    EXPECT_EQ(table->all.calls, std::uint64_t{states} * 20 * 256);
 }
 
 TEST(ExactQuotient, RoundsOnce) {
