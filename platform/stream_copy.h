@@ -10,14 +10,11 @@
 
 namespace cycalc {
 
-// Whether copy_values_past_caches stores past the caches in this build: with SSE2's non-temporal
-// stores, but not under ThreadSanitizer, which sees only ordinary stores and would then miss the
-// copy's writes. Where it does not, a writer gains nothing from a copy and writes in place.
+// The copy goes past the caches with SSE2's non-temporal stores; elsewhere, and under
+// ThreadSanitizer (which sees only ordinary stores, and would miss the copy's writes), it is an
+// ordinary copy.
 #if defined(CYCALC_SSE2) && !defined(CYCALC_THREAD_SANITIZER)
 #define CYCALC_STREAM_COPY 1
-inline constexpr bool COPIES_PAST_CACHES = true;
-#else
-inline constexpr bool COPIES_PAST_CACHES = false;
 #endif
 
 // Copies `count` values from `from` to `to` (which need no alignment). The stores take no cache line

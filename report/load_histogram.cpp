@@ -212,8 +212,12 @@ void histogram_merge(LoadHistogram& into, const LoadHistogram& from) {
     std::uint64_t added[HISTOGRAM_BLOCK_BUCKETS];
     for (std::uint32_t b = 0; b < HISTOGRAM_BLOCKS; ++b) {
         if (!histogram_block_may_hold_calls(from, b)) continue;
-        histogram_block_counts(into, b, calls);
         histogram_block_counts(from, b, added);
+        // A busy histogram's array covers every block: merge only those that hold calls.
+        bool any = false;
+        for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) any = any || added[i] != 0;
+        if (!any) continue;
+        histogram_block_counts(into, b, calls);
         for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) calls[i] += added[i];
         store_block(into, b, histogram_block_high_bits(calls, into.blocks[b] ? into.high_bits[b] : 0), calls);
     }

@@ -1,6 +1,7 @@
 // A state's cycle counts as a log-linear histogram: exact below 1024, then 512 buckets per power of
 // two, so that a bucket's middle is within 0.1 % of every count in it. Kept in blocks of 128 buckets,
-// made at a block's first call, with counts one byte wide until a block's calls need more.
+// made at a block's first call (of a busy histogram, at its first byte's wrap), with counts one byte
+// wide until a block's calls need more.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +23,8 @@ inline constexpr std::uint32_t HISTOGRAM_BUCKETS = HISTOGRAM_PIECES * HISTOGRAM_
 // over the bucket's lowest count, 2^(e-10) / 2^e.
 inline constexpr double HISTOGRAM_RELATIVE_ERROR = 1.0 / 1024.0;
 
-// The storage: a block holds the calls of 128 neighbouring buckets (a quarter of a piece), made at
-// the block's first call, so that a state whose calls touch few buckets of a power of two pays for
+// The storage: a block holds the calls of 128 neighbouring buckets (a quarter of a piece), made when
+// first needed, so that a state whose calls touch few buckets of a power of two pays for
 // one block of it rather than the piece. A block's bytes:
 //   [0, 128)     each bucket's low byte: all that a call changes until the byte wraps
 //   [128, 132)   the buckets of four escapes (index + 1, 0 when free)
@@ -39,11 +40,12 @@ inline constexpr double HISTOGRAM_RELATIVE_ERROR = 1.0 / 1024.0;
 // it only after 5 * 4,096: the blocks stay about one byte per bucket whatever a log's shape, until its
 // buckets hold thousands of calls each. Every bucket still counts up to 2^64 - 1.
 //
-// A busy histogram (HISTOGRAM_FLAT_AFTER_WRAPS low bytes wrapped) whose owner allows it moves every
-// bucket's low byte into one array of HISTOGRAM_BUCKETS bytes, `low`: a call then finds its byte at
-// once, without its block's pointer on the way, and a block is made only when one of its bytes first
-// wraps. The blocks' own low bytes are then unused (zero). The owner allows it for a bounded number
-// of histograms (the first states' rows), so that the arrays' 12 KiB each stay bounded too.
+// A busy histogram (its low bytes wrapped HISTOGRAM_FLAT_AFTER_WRAPS times, as by 4,096 calls in one
+// bucket) whose owner allows it moves every bucket's low byte into one array of HISTOGRAM_BUCKETS
+// bytes, `low`: a call then finds its byte at once, without its block's pointer on the way, and a
+// block is made only when one of its bytes first wraps. The blocks' own low bytes are then unused
+// (zero). The owner allows it for a bounded number of histograms (the first states' rows), so that
+// the arrays' 12 KiB each stay bounded too.
 inline constexpr unsigned HISTOGRAM_BLOCK_BUCKETS = 128;
 inline constexpr unsigned HISTOGRAM_BLOCKS = HISTOGRAM_BUCKETS / HISTOGRAM_BLOCK_BUCKETS;
 inline constexpr unsigned HISTOGRAM_ESCAPES = 4;
@@ -85,7 +87,7 @@ std::uint32_t histogram_bucket_width(std::uint32_t bucket);
 //   1000 -> 1000   1024 (1024 and 1025) -> 1025   1536 (2048 to 2051) -> 2050
 std::uint64_t histogram_representative(std::uint32_t bucket);
 
-// Adds `calls` to a bucket (makes its block at the block's first call, widens it when needed).
+// Adds `calls` to a bucket (makes its block when it has none, widens it when needed).
 void histogram_add_calls(LoadHistogram& histogram, std::uint32_t bucket, std::uint64_t calls);
 
 // The 256 calls a bucket's low byte dropped when an increment wrapped it from 255 to 0, added to the
@@ -135,7 +137,8 @@ inline bool histogram_block_may_hold_calls(const LoadHistogram& histogram, std::
     return histogram.blocks[b] || histogram.low;
 }
 
-// The calls of every bucket of block `b`, into `calls` (zeros for a block not made).
+// The calls of every bucket of block `b`, into `calls` (for a block not made, zeros, or the array's
+// low bytes of a busy histogram).
 void histogram_block_counts(const LoadHistogram& histogram, std::uint32_t b, std::uint64_t* calls);
 
 // Calls `visit(bucket, calls)` for every bucket with calls, lowest first.

@@ -148,7 +148,7 @@ struct PipelineWork {
     std::mutex mutex;                   // for the sleepers only
     std::condition_variable changed;
     std::vector<std::thread> helpers;
-    // Each helper's own values, which it parses into where that pays (parse_slot_for_caller).
+    // Each helper's own values, which it parses into but in long mode (parse_slot_for_caller).
     std::unique_ptr<std::uint32_t[]> helper_values[MAX_THREADS];
 };
 
@@ -194,9 +194,9 @@ void parse_slot(PipelineWork& work, Slot& slot, std::size_t from) {
 // last, so its core holds their cache lines: a store into one must first take the line from there,
 // and a helper's parse would wait for that line after line. The helper parses into its own buffer,
 // which stays in its cache, and copies the values past the caches, stores that take no line; the
-// calling thread then reads them in order from memory, ahead of its need. (Not in long mode, whose
-// calling thread pairs the halves in place from the block's bytes and the lines' starts: there the
-// copy costs more than it saves.)
+// calling thread then reads them in order from memory, ahead of its need. (Where the build has no
+// such stores the copy is an ordinary one. Not in long mode, whose calling thread pairs the halves
+// in place from the block's bytes and the lines' starts: there the copy costs more than it saves.)
 void parse_slot_for_caller(PipelineWork& work, Slot& slot, ParsedLines& own) {
     own.count = 0;
     slot.parsed_to = work.parse(slot.data, 0, slot.size, work.format, work.long_mode, own);
@@ -527,7 +527,7 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
         }
         for (unsigned i = 1; i < threads; ++i) {
             const unsigned index = i - 1;
-            if (COPIES_PAST_CACHES && !work.long_mode) {
+            if (!work.long_mode) {
                 work.helper_values[index] = std::make_unique_for_overwrite<std::uint32_t[]>(BLOCK_VALUES);
             }
             try {

@@ -57,18 +57,16 @@ TEST(HistogramBucket, RepresentativeWithinTheStatedError) {
 
 TEST(LoadHistogram, CountsPastSixteenBitsStayExact) {
     LoadHistogram histogram;
+    for (int i = 0; i < 70000; ++i) histogram_add(histogram, 5000);
+    histogram_add_calls(histogram, histogram_bucket(5000), (std::uint64_t{1} << 33) + 3);
     histogram_add(histogram, 7);
-    for (int i = 0; i < 1000; ++i) histogram_add(histogram, 5000);
+    EXPECT_EQ(histogram_calls(histogram, histogram_bucket(5000)), 70000 + (std::uint64_t{1} << 33) + 3);
+    EXPECT_EQ(histogram_calls(histogram, 7), 1u);
+    EXPECT_EQ(histogram_calls(histogram, 8), 0u);
     // Only the blocks that hold calls are made.
     int blocks = 0;
     for (const auto& block : histogram.blocks) blocks += block ? 1 : 0;
     EXPECT_EQ(blocks, 2);
-    for (int i = 1000; i < 70000; ++i) histogram_add(histogram, 5000);
-    histogram_add_calls(histogram, histogram_bucket(5000), (std::uint64_t{1} << 33) + 3);
-    histogram_add(histogram, 7);
-    EXPECT_EQ(histogram_calls(histogram, histogram_bucket(5000)), 70000 + (std::uint64_t{1} << 33) + 3);
-    EXPECT_EQ(histogram_calls(histogram, 7), 2u);
-    EXPECT_EQ(histogram_calls(histogram, 8), 0u);
 }
 
 // What a block takes as its counts grow: the low bytes alone up to 255 calls a bucket, four escapes
@@ -229,6 +227,15 @@ TEST(LoadHistogram, BusyHistogramKeepsItsCountsInOneArray) {
         into_busy.low_array_allowed = true;
         histogram_add_calls(into_blocks, unmade, 1);
         histogram_merge(into_blocks, busy);
+        // The array covers every block, but only blocks with calls are made in the merge's target.
+        std::size_t blocks_with_calls = 0, blocks_made = 0;
+        for (std::uint32_t b = 0; b < HISTOGRAM_BLOCKS; ++b) {
+            bool any = false;
+            for (std::uint32_t i = 0; i < HISTOGRAM_BLOCK_BUCKETS; ++i) any = any || model[b * HISTOGRAM_BLOCK_BUCKETS + i] != 0;
+            blocks_with_calls += any ? 1 : 0;
+            blocks_made += into_blocks.blocks[b] ? 1 : 0;
+        }
+        EXPECT_EQ(blocks_made, blocks_with_calls) << "round " << round;
         for (std::uint32_t i = 0; i < 16 * 256; ++i) histogram_add_to_bucket(into_busy, i % 16);
         ASSERT_TRUE(into_busy.low);
         histogram_merge(into_busy, blocks_only);
