@@ -213,7 +213,6 @@ void BM_DetailLine(benchmark::State& state) {
 void take_stretches(benchmark::State& state, TakeStretchCalls take) {
     std::mt19937 random(5);
     std::vector<std::uint32_t> values;
-    std::vector<std::size_t> state_of;
     const std::uint32_t states[] = {0x0001, 0x0002, 0x0010, 0x1651, 0x00ff};
     while (values.size() < std::size_t{1} << 21) {
         const std::uint32_t id = states[random() % 5];

@@ -55,12 +55,9 @@ void store_high(std::uint8_t* high, unsigned bits, std::size_t i, std::uint64_t 
     }
 }
 
-// Where block b's 128 low bytes are: in the array of low bytes once there is one, else in the block.
-std::uint8_t* low_bytes(LoadHistogram& histogram, std::uint32_t b) {
-    return histogram.low ? histogram.low.get() + std::size_t{b} * HISTOGRAM_BLOCK_BUCKETS : histogram.blocks[b].get();
-}
-
-const std::uint8_t* low_bytes(const LoadHistogram& histogram, std::uint32_t b) {
+// Where block b's 128 low bytes are: in the array of low bytes once there is one, else in the block
+// (null for a block not made).
+std::uint8_t* low_bytes(const LoadHistogram& histogram, std::uint32_t b) {
     return histogram.low ? histogram.low.get() + std::size_t{b} * HISTOGRAM_BLOCK_BUCKETS : histogram.blocks[b].get();
 }
 
@@ -167,7 +164,7 @@ void histogram_add_calls(LoadHistogram& histogram, std::uint32_t bucket, std::ui
 
 void histogram_add_wrapped(LoadHistogram& histogram, std::uint32_t bucket) {
     histogram_add_calls(histogram, bucket, 256);
-    if (histogram.low_array_allowed && !histogram.low && ++histogram.wraps == HISTOGRAM_FLAT_AFTER_WRAPS) {
+    if (histogram.low_array_allowed && !histogram.low && ++histogram.wraps == HISTOGRAM_LOW_ARRAY_AFTER_WRAPS) {
         make_low_bytes(histogram);
     }
 }

@@ -40,12 +40,12 @@ inline constexpr double HISTOGRAM_RELATIVE_ERROR = 1.0 / 1024.0;
 // it only after 5 * 4,096: the blocks stay about one byte per bucket whatever a log's shape, until its
 // buckets hold thousands of calls each. Every bucket still counts up to 2^64 - 1.
 //
-// A busy histogram (its low bytes wrapped HISTOGRAM_FLAT_AFTER_WRAPS times, as by 4,096 calls in one
-// bucket) whose owner allows it moves every bucket's low byte into one array of HISTOGRAM_BUCKETS
-// bytes, `low`: a call then finds its byte at once, without its block's pointer on the way, and a
-// block is made only when one of its bytes first wraps. The blocks' own low bytes are then unused
-// (zero). The owner allows it for a bounded number of histograms (the first states' rows), so that
-// the arrays' 12 KiB each stay bounded too.
+// A busy histogram (its low bytes wrapped HISTOGRAM_LOW_ARRAY_AFTER_WRAPS times, as by 4,096 calls
+// in one bucket) whose owner allows it moves every bucket's low byte into one array of
+// HISTOGRAM_BUCKETS bytes, `low`: a call then finds its byte at once, without its block's pointer on
+// the way, and a block is made only when one of its bytes first wraps. The blocks' own low bytes are
+// then unused (zero). The owner allows it for a bounded number of histograms (the first states'
+// rows), so that the arrays' 12 KiB each stay bounded too.
 inline constexpr unsigned HISTOGRAM_BLOCK_BUCKETS = 128;
 inline constexpr unsigned HISTOGRAM_BLOCKS = HISTOGRAM_BUCKETS / HISTOGRAM_BLOCK_BUCKETS;
 inline constexpr unsigned HISTOGRAM_ESCAPES = 4;
@@ -53,7 +53,7 @@ inline constexpr std::size_t HISTOGRAM_ESCAPE_BUCKETS_AT = HISTOGRAM_BLOCK_BUCKE
 inline constexpr std::size_t HISTOGRAM_ESCAPE_CARRIES_AT = HISTOGRAM_ESCAPE_BUCKETS_AT + HISTOGRAM_ESCAPES;
 inline constexpr std::size_t HISTOGRAM_HIGH_AT = HISTOGRAM_ESCAPE_CARRIES_AT + HISTOGRAM_ESCAPES;
 
-inline constexpr unsigned HISTOGRAM_FLAT_AFTER_WRAPS = 16;
+inline constexpr unsigned HISTOGRAM_LOW_ARRAY_AFTER_WRAPS = 16;
 
 struct LoadHistogram {
     std::unique_ptr<std::uint8_t[]> blocks[HISTOGRAM_BLOCKS];  // null before the block is needed
