@@ -66,15 +66,12 @@ inline constexpr auto GATHERED_LINES = [] {
     return masks;
 }();
 
-// The digit value of each byte below 0x80 as digit_values gives it, in hexadecimal and in decimal:
-// a table of 128 bytes for one two-vector permute.
-inline constexpr auto DIGIT_VALUE_TABLES = [] {
-    std::array<std::array<std::uint8_t, 128>, 2> tables{};
-    for (unsigned c = 0; c < 128; ++c) {
-        tables[0][c] = HEX_DIGIT_VALUES[c];
-        tables[1][c] = decimal_digit_value(static_cast<unsigned char>(c));
-    }
-    return tables;
+// The hexadecimal digit value of each byte below 0x80 as digit_values gives it: a table of 128 bytes
+// for one two-vector permute (decimal digits take a subtraction and a compare instead).
+inline constexpr auto HEX_DIGIT_VALUE_TABLE = [] {
+    std::array<std::uint8_t, 128> table{};
+    for (unsigned c = 0; c < 128; ++c) table[c] = HEX_DIGIT_VALUES[c];
+    return table;
 }();
 
 }  // namespace
@@ -89,8 +86,8 @@ CYCALC_WIDE_TARGET WideConstants wide_constants() {
         opaque_vector(_mm512_set1_epi8('\n')),
         opaque_vector(_mm512_set1_epi8('\r')),
         opaque_vector(_mm512_set1_epi8('\x1a')),
-        opaque_vector(_mm512_loadu_si512(DIGIT_VALUE_TABLES[DECIMAL ? 1 : 0].data())),
-        opaque_vector(_mm512_loadu_si512(DIGIT_VALUE_TABLES[DECIMAL ? 1 : 0].data() + 64)),
+        opaque_vector(_mm512_loadu_si512(HEX_DIGIT_VALUE_TABLE.data())),
+        opaque_vector(_mm512_loadu_si512(HEX_DIGIT_VALUE_TABLE.data() + 64)),
         opaque_vector(wide_byte_positions()),
         opaque_vector(lane_bytes),
         opaque_vector(_mm512_add_epi8(lane_bytes, _mm512_set1_epi8(2))),
@@ -102,6 +99,9 @@ CYCALC_WIDE_TARGET WideConstants wide_constants() {
         opaque_vector(_mm512_set1_epi32(DECIMAL ? 0x00010064 : 0x00010100)),
         opaque_vector(_mm512_set1_epi32(0x00012710)),
         opaque_vector(_mm512_set1_epi32(static_cast<int>(NOT_A_LOW_HALF))),
+        opaque_vector(_mm512_set1_epi8('0')),
+        opaque_vector(_mm512_set1_epi8(9)),
+        opaque_vector(_mm512_set1_epi8(static_cast<char>(NO_DIGIT))),
         opaque_vector(_mm_set1_epi8(64)),
         opaque_vector(_mm_set1_epi8(1)),
         opaque_vector(_mm_set1_epi8(63)),
@@ -127,11 +127,17 @@ CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const WideConstants& k, const c
     out.masks = ByteMasks{feeds, returns, ends};
     out.count = 0;
 
-    // The digit values, as digit_values gives them (a byte from 0x80 on keeps its own value, which
-    // like NO_DIGIT has a high nibble): the walk takes them from the window if the chunk is for it,
-    // and the next chunk's lines may begin in this one.
-    const __m512i values =
-        _mm512_mask2_permutex2var_epi8(k.digit_values_low, bytes, ~_mm512_movepi8_mask(bytes), k.digit_values_high);
+    // The digit values, as digit_values gives them (in hexadecimal a byte from 0x80 on keeps its own
+    // value, which like NO_DIGIT has a high nibble): the walk takes them from the window if the chunk
+    // is for it, and the next chunk's lines may begin in this one.
+    __m512i values;
+    if constexpr (SHAPE == LineShape::decimal) {
+        // A decimal digit is c - '0' at most 9 (unsigned); every other byte takes NO_DIGIT.
+        const __m512i decimal = _mm512_sub_epi8(bytes, k.zero_char);
+        values = _mm512_mask_blend_epi8(_mm512_cmple_epu8_mask(decimal, k.nine), k.no_digit, decimal);
+    } else {
+        values = _mm512_mask2_permutex2var_epi8(k.digit_values_low, bytes, ~_mm512_movepi8_mask(bytes), k.digit_values_high);
+    }
     // The previous chunk's values, loaded as they were stored (a load that spans several smaller
     // stores would wait for them to reach the cache).
     const __m512i values_before = _mm512_loadu_si512(window + 64);
@@ -149,10 +155,14 @@ CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const WideConstants& k, const c
     // A CR right before a line's LF is not part of its text (unless the line is empty, when the byte
     // before its LF belongs to the line before).
     const std::uint64_t cr_at_feed = feeds & (returns << 1 | std::uint64_t{carried_cr});
-    // Per line, a byte that is not 0 (any constant would do) where its LF has a CR before it.
-    const __m128i has_cr =
-        _mm512_castsi512_si128(_mm512_maskz_compress_epi8(feeds, _mm512_maskz_mov_epi8(cr_at_feed, k.line_feed)));
-    const __mmask16 drop_cr = _mm_test_epi8_mask(has_cr, has_cr) & _mm_cmpgt_epu8_mask(feed_at, line_start);
+    // Per line, a byte that is not 0 (any constant would do) where its LF has a CR before it; a
+    // chunk without such a CR (every chunk of a log with LF alone) skips the compress.
+    __mmask16 drop_cr = 0;
+    if (cr_at_feed != 0) {
+        const __m128i has_cr =
+            _mm512_castsi512_si128(_mm512_maskz_compress_epi8(feeds, _mm512_maskz_mov_epi8(cr_at_feed, k.line_feed)));
+        drop_cr = _mm_test_epi8_mask(has_cr, has_cr) & _mm_cmpgt_epu8_mask(feed_at, line_start);
+    }
     const __m128i text_end = _mm_mask_sub_epi8(feed_at, drop_cr, feed_at, k.small_1);
     const __m128i length = _mm_sub_epi8(text_end, line_start);
 

@@ -30,7 +30,7 @@ struct ChunkLines {
 // (wide_constants) and handed to every chunk's conversion.
 struct WideConstants {
     __m512i line_feed, carriage_return, ctrl_z;
-    __m512i digit_values_low, digit_values_high;  // of the bytes 0 to 63 and 64 to 127, in the shape's format
+    __m512i digit_values_low, digit_values_high;  // hexadecimal, of the bytes 0 to 63 and 64 to 127
     __m512i positions;                            // 0 to 63
     __m512i lane_bytes_low;                       // byte j of lane i: the line the low gather holds there
     __m512i lane_bytes_high;                      // the same for the high gather
@@ -41,6 +41,7 @@ struct WideConstants {
     __m512i quad_weights;                         // of madd: the first pair's and the second's
     __m512i four_weights;                         // of madd: 10000 for the first four digits, 1 for the last (decimal)
     __m512i not_a_low_half;                       // in every 32-bit lane (halves)
+    __m512i zero_char, nine, no_digit;            // '0', 9 and NO_DIGIT in every byte (decimal)
     __m128i small_64, small_1, small_63, small_0_char, small_x, small_lower_case, small_2, small_max_digits, small_6,
         small_all_ones;
 };

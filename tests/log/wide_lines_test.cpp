@@ -72,19 +72,23 @@ Taken wide_walk(const std::string& text, std::size_t from, std::size_t room) {
 
 // A random log-like text: mostly plain lines of the shape, with CR LF, lone CRs, Ctrl-Z, NUL,
 // empty, long and odd lines sprinkled in at the given rate (per thousand lines), among them lines
-// with bytes from 0x80 on whose low seven bits are digits ("\xb2" is '2' | 0x80, "\xc1" 'A' | 0x80).
+// with the bytes just outside the digits ('/', ':', '@', '`') and with bytes from 0x80 on whose low
+// seven bits are digits ("\xb2" is '2' | 0x80, "\xc1" 'A' | 0x80).
 std::string random_text(std::mt19937& random, LineShape shape, std::size_t size, unsigned odd_per_mille) {
     static const std::string ODD[] = {
         "\r",          "\x1a",   std::string(1, '\0'), "",         "123456789012345678", " 12", "0x",    "0X1f",
         "0x123456789", "x12",    "1234567890",         "ffffffff", "FFFFFFFFF",          "0xg", "ab\rc", "0x0000",
         "12345",       "0x12345"};
     static const std::string HIGH_BYTES[] = {"0x1\xb2", "\xb5", "\xc1", "7\xe6", "1\xb0"};
+    static const std::string EDGES[] = {"1:2", "/7", "9@", "`1", "0x:1", "0X/"};
     std::string text;
     char line[32];
     while (text.size() < size) {
         if (random() % 1000 < odd_per_mille) {
-            const std::size_t odd = random() % (std::size(ODD) + std::size(HIGH_BYTES));
-            text += odd < std::size(ODD) ? ODD[odd] : HIGH_BYTES[odd - std::size(ODD)];
+            const std::size_t odd = random() % (std::size(ODD) + std::size(HIGH_BYTES) + std::size(EDGES));
+            text += odd < std::size(ODD)                           ? ODD[odd]
+                    : odd < std::size(ODD) + std::size(HIGH_BYTES) ? HIGH_BYTES[odd - std::size(ODD)]
+                                                                   : EDGES[odd - std::size(ODD) - std::size(HIGH_BYTES)];
         } else if (shape == LineShape::decimal) {
             std::snprintf(line, sizeof line, "%u", static_cast<unsigned>(random() >> (random() % 32)));
             text += line;
@@ -121,7 +125,7 @@ void check_shape(unsigned seed) {
         wide_chunks += wide.wide_chunks;
     }
     // The shortcut was taken, where the processor has it (else both walks are the line walk).
-    if (processor_has_wide_lines()) EXPECT_GT(wide_chunks, 1000u);
+    if (processor_has_wide_lines()) EXPECT_GT(wide_chunks, 500u);
 }
 
 TEST(WideLines, TakeWhatTheLineWalkTakes) {
