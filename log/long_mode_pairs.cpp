@@ -1,6 +1,8 @@
 // Long mode's values from the halves of parsed blocks.
 #include "log/long_mode_pairs.h"
 
+#include <cstring>
+
 #include "log/value_lines.h"
 
 namespace cycalc {
@@ -8,6 +10,7 @@ namespace cycalc {
 namespace {
 
 constexpr std::uint32_t NOT_PLAIN_LOW = GENERAL_LINE | NOT_A_LOW_HALF;
+constexpr std::size_t PAIRS_AT_ONCE = 8;
 
 // The common shape without the texts: 0x and four low digits, up to four high digits.
 bool pairs_plainly(std::uint32_t low, std::uint32_t high) { return (low & NOT_PLAIN_LOW) == 0 && (high & GENERAL_LINE) == 0; }
@@ -36,6 +39,21 @@ std::size_t pair_block_halves(const char* block, std::uint32_t* halves, const st
     }
     // Writing value k over half k (k <= i) never overwrites a half still to be read.
     for (; i + 1 < count; i += 2) {
+        // Eight plain pairs at once where the next sixteen halves are all plain (the common case,
+        // which the compiler turns into vector code): read whole before any value is written.
+        while (i + 2 * PAIRS_AT_ONCE <= count) {
+            std::uint32_t not_plain = 0;
+            for (std::size_t k = 0; k < PAIRS_AT_ONCE; ++k) {
+                not_plain |= (halves[i + 2 * k] & NOT_PLAIN_LOW) | (halves[i + 2 * k + 1] & GENERAL_LINE);
+            }
+            if (not_plain != 0) break;
+            std::uint32_t paired[PAIRS_AT_ONCE];
+            for (std::size_t k = 0; k < PAIRS_AT_ONCE; ++k) paired[k] = plain_pair(halves[i + 2 * k], halves[i + 2 * k + 1]);
+            std::memcpy(halves + values, paired, sizeof paired);
+            values += PAIRS_AT_ONCE;
+            i += 2 * PAIRS_AT_ONCE;
+        }
+        if (i + 1 >= count) break;
         const std::uint32_t low_half = halves[i];
         const std::uint32_t high_half = halves[i + 1];
         if (pairs_plainly(low_half, high_half)) {
