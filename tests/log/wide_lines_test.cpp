@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -90,7 +91,14 @@ std::string random_text(std::mt19937& random, LineShape shape, std::size_t size,
                     : odd < std::size(ODD) + std::size(HIGH_BYTES) ? HIGH_BYTES[odd - std::size(ODD)]
                                                                    : EDGES[odd - std::size(ODD) - std::size(HIGH_BYTES)];
         } else if (shape == LineShape::decimal) {
-            std::snprintf(line, sizeof line, "%u", static_cast<unsigned>(random() >> (random() % 32)));
+            // Mostly three to eight digits (up to eight the wide way converts, and up to 16 lines a
+            // chunk), now and then one, two, nine or ten; some with leading zeros.
+            const unsigned digits = random() % 8 == 0 ? 1 + random() % 10 : 3 + random() % 6;
+            std::uint64_t below = 1;
+            for (unsigned d = 0; d < digits; ++d) below *= 10;
+            const auto value = static_cast<unsigned>(random() % std::min<std::uint64_t>(below, std::uint64_t{1} << 32));
+            std::snprintf(line, sizeof line, random() % 4 == 0 ? "%0*u" : "%*u", random() % 4 == 0 ? static_cast<int>(digits) : 1,
+                          value);
             text += line;
         } else {
             const unsigned digits = 1 + random() % (shape == LineShape::halves ? 4 : 8);
@@ -125,7 +133,7 @@ void check_shape(unsigned seed) {
         wide_chunks += wide.wide_chunks;
     }
     // The shortcut was taken, where the processor has it (else both walks are the line walk).
-    if (processor_has_wide_lines()) EXPECT_GT(wide_chunks, 500u);
+    if (processor_has_wide_lines()) EXPECT_GT(wide_chunks, 1000u);
 }
 
 TEST(WideLines, TakeWhatTheLineWalkTakes) {
