@@ -155,13 +155,17 @@ CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const WideConstants& k, const c
     // A CR right before a line's LF is not part of its text (unless the line is empty, when the byte
     // before its LF belongs to the line before).
     const std::uint64_t cr_at_feed = feeds & (returns << 1 | std::uint64_t{carried_cr});
-    // Per line, a byte that is not 0 (any constant would do) where its LF has a CR before it; a
-    // chunk without such a CR (every chunk of a log with LF alone) skips the compress.
+    // Per line, a byte that is not 0 (any constant would do) where its LF has a CR before it. A chunk
+    // where no LF has a CR before it, or every LF has (the chunks of a log with LF alone, or with CR
+    // LF alone), skips the compress.
     __mmask16 drop_cr = 0;
     if (cr_at_feed != 0) {
-        const __m128i has_cr =
-            _mm512_castsi512_si128(_mm512_maskz_compress_epi8(feeds, _mm512_maskz_mov_epi8(cr_at_feed, k.line_feed)));
-        drop_cr = _mm_test_epi8_mask(has_cr, has_cr) & _mm_cmpgt_epu8_mask(feed_at, line_start);
+        drop_cr = _mm_cmpgt_epu8_mask(feed_at, line_start);
+        if (cr_at_feed != feeds) {
+            const __m128i has_cr =
+                _mm512_castsi512_si128(_mm512_maskz_compress_epi8(feeds, _mm512_maskz_mov_epi8(cr_at_feed, k.line_feed)));
+            drop_cr &= _mm_test_epi8_mask(has_cr, has_cr);
+        }
     }
     const __m128i text_end = _mm_mask_sub_epi8(feed_at, drop_cr, feed_at, k.small_1);
     const __m128i length = _mm_sub_epi8(text_end, line_start);

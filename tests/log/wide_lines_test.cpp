@@ -71,11 +71,12 @@ Taken wide_walk(const std::string& text, std::size_t from, std::size_t room) {
     return walk<SHAPE, LineByLine>(text, from, room);
 }
 
-// A random log-like text: mostly plain lines of the shape, with CR LF, lone CRs, Ctrl-Z, NUL,
-// empty, long and odd lines sprinkled in at the given rate (per thousand lines), among them lines
-// with the bytes just outside the digits ('/', ':', '@', '`') and with bytes from 0x80 on whose low
-// seven bits are digits ("\xb2" is '2' | 0x80, "\xc1" 'A' | 0x80).
-std::string random_text(std::mt19937& random, LineShape shape, std::size_t size, unsigned odd_per_mille) {
+// A random log-like text: mostly plain lines of the shape, ending in CR LF in `cr_lf_in_5` of
+// five (else in LF), with lone CRs, Ctrl-Z, NUL, empty, long and odd lines sprinkled in at the
+// given rate (per thousand lines), among them lines with the bytes just outside the digits ('/',
+// ':', '@', '`') and with bytes from 0x80 on whose low seven bits are digits ("\xb2" is '2' | 0x80,
+// "\xc1" 'A' | 0x80).
+std::string random_text(std::mt19937& random, LineShape shape, std::size_t size, unsigned odd_per_mille, unsigned cr_lf_in_5) {
     static const std::string ODD[] = {
         "\r",          "\x1a",   std::string(1, '\0'), "",         "123456789012345678", " 12", "0x",    "0X1f",
         "0x123456789", "x12",    "1234567890",         "ffffffff", "FFFFFFFFF",          "0xg", "ab\rc", "0x0000",
@@ -108,7 +109,7 @@ std::string random_text(std::mt19937& random, LineShape shape, std::size_t size,
                           static_cast<int>(random() % 2 == 0 ? digits : 1), value);
             text += line;
         }
-        text += random() % 5 == 0 ? "\r\n" : "\n";
+        text += random() % 5 < cr_lf_in_5 ? "\r\n" : "\n";
     }
     return text;
 }
@@ -119,7 +120,11 @@ void check_shape(unsigned seed) {
     std::size_t wide_chunks = 0;
     for (int round = 0; round < 4000; ++round) {
         const unsigned odd = round % 4 == 0 ? 0 : 1u << (round % 9);  // from none to half the lines
-        const std::string text = random_text(random, SHAPE, 64 + random() % 700, odd);
+        // Lines ending in LF alone, in CR LF alone, or in either.
+        const std::string text = random_text(random, SHAPE, 64 + random() % 700, odd,
+                                             (round / 2) % 3 == 0   ? 0
+                                             : (round / 2) % 3 == 1 ? 5
+                                                                    : 1);
         // Any line start may begin the walk, as the batch read begins where the line reads ended.
         std::size_t from = 0;
         if (round % 3 == 0) {
