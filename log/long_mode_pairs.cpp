@@ -12,8 +12,9 @@ namespace {
 constexpr std::uint32_t NOT_PLAIN_LOW = GENERAL_LINE | NOT_A_LOW_HALF;
 constexpr std::size_t PAIRS_AT_ONCE = 8;
 
-// The common shape without the texts: 0x and four low digits, up to four high digits.
-bool pairs_plainly(std::uint32_t low, std::uint32_t high) { return (low & NOT_PLAIN_LOW) == 0 && (high & GENERAL_LINE) == 0; }
+// The common shape without the texts, 0x and four low digits and up to four high digits, where
+// this is 0 (a sum of flags, so that a group's test is one OR of them).
+std::uint32_t not_plain_pair(std::uint32_t low, std::uint32_t high) { return (low & NOT_PLAIN_LOW) | (high & GENERAL_LINE); }
 
 std::uint32_t plain_pair(std::uint32_t low, std::uint32_t high) { return (high & 0xffffu) << 16 | low; }
 
@@ -28,7 +29,7 @@ std::size_t pair_block_halves(const char* block, std::uint32_t* halves, const st
     std::size_t low_length;
     std::size_t high_length;
     if (pending.present && count != 0) {
-        if (pairs_plainly(pending.half, halves[0])) {
+        if (not_plain_pair(pending.half, halves[0]) == 0) {
             halves[values++] = plain_pair(pending.half, halves[0]);
         } else {
             read_block_value_line(block, starts[0], high, high_length);
@@ -43,9 +44,7 @@ std::size_t pair_block_halves(const char* block, std::uint32_t* halves, const st
         // which the compiler turns into vector code): read whole before any value is written.
         while (i + 2 * PAIRS_AT_ONCE <= count) {
             std::uint32_t not_plain = 0;
-            for (std::size_t k = 0; k < PAIRS_AT_ONCE; ++k) {
-                not_plain |= (halves[i + 2 * k] & NOT_PLAIN_LOW) | (halves[i + 2 * k + 1] & GENERAL_LINE);
-            }
+            for (std::size_t k = 0; k < PAIRS_AT_ONCE; ++k) not_plain |= not_plain_pair(halves[i + 2 * k], halves[i + 2 * k + 1]);
             if (not_plain != 0) break;
             std::uint32_t paired[PAIRS_AT_ONCE];
             for (std::size_t k = 0; k < PAIRS_AT_ONCE; ++k) paired[k] = plain_pair(halves[i + 2 * k], halves[i + 2 * k + 1]);
@@ -56,7 +55,7 @@ std::size_t pair_block_halves(const char* block, std::uint32_t* halves, const st
         if (i + 1 >= count) break;
         const std::uint32_t low_half = halves[i];
         const std::uint32_t high_half = halves[i + 1];
-        if (pairs_plainly(low_half, high_half)) {
+        if (not_plain_pair(low_half, high_half) == 0) {
             halves[values++] = plain_pair(low_half, high_half);
         } else {
             read_block_value_line(block, starts[i], low, low_length);

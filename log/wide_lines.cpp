@@ -66,14 +66,6 @@ inline constexpr auto GATHERED_LINES = [] {
     return masks;
 }();
 
-// The hexadecimal digit value of each byte below 0x80 as digit_values gives it: a table of 128 bytes
-// for one two-vector permute (decimal digits take a subtraction and a compare instead).
-inline constexpr auto HEX_DIGIT_VALUE_TABLE = [] {
-    std::array<std::uint8_t, 128> table{};
-    for (unsigned c = 0; c < 128; ++c) table[c] = HEX_DIGIT_VALUES[c];
-    return table;
-}();
-
 }  // namespace
 
 template <LineShape SHAPE>
@@ -86,8 +78,8 @@ CYCALC_WIDE_TARGET WideConstants wide_constants() {
         opaque_vector(_mm512_set1_epi8('\n')),
         opaque_vector(_mm512_set1_epi8('\r')),
         opaque_vector(_mm512_set1_epi8('\x1a')),
-        opaque_vector(_mm512_loadu_si512(HEX_DIGIT_VALUE_TABLE.data())),
-        opaque_vector(_mm512_loadu_si512(HEX_DIGIT_VALUE_TABLE.data() + 64)),
+        opaque_vector(_mm512_loadu_si512(HEX_DIGIT_VALUES.data())),
+        opaque_vector(_mm512_loadu_si512(HEX_DIGIT_VALUES.data() + 64)),
         opaque_vector(wide_byte_positions()),
         opaque_vector(lane_bytes),
         opaque_vector(_mm512_add_epi8(lane_bytes, _mm512_set1_epi8(2))),
@@ -136,6 +128,7 @@ CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const WideConstants& k, const c
         const __m512i decimal = _mm512_sub_epi8(bytes, k.zero_char);
         values = _mm512_mask_blend_epi8(_mm512_cmple_epu8_mask(decimal, k.nine), k.no_digit, decimal);
     } else {
+        // HEX_DIGIT_VALUES for the bytes below 0x80, from its first 128 bytes in two vectors.
         values = _mm512_mask2_permutex2var_epi8(k.digit_values_low, bytes, ~_mm512_movepi8_mask(bytes), k.digit_values_high);
     }
     // The previous chunk's values, loaded as they were stored (a load that spans several smaller
