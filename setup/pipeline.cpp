@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <system_error>
@@ -45,10 +46,10 @@ constexpr std::size_t LINE_READ_VALUES = 512;
 // A read's destination is placed within this many bytes to match the file's position (read_block).
 constexpr std::size_t READ_ALIGNMENT = 64;
 // Rounds of a spin before a wait sleeps: a few microseconds (a pause takes some 10 to 40 ns); then
-// rounds of giving the processor to any other thread that wants it (each about half a microsecond
-// when none does).
+// the processor goes to any other thread that wants it, again and again for up to YIELD_TIME, before
+// the thread sleeps.
 constexpr int SPIN_ROUNDS = 128;
-constexpr int YIELD_ROUNDS = 8;
+constexpr std::chrono::microseconds YIELD_TIME{50};
 
 enum SlotState : int {
     slot_free,     // the thread with the turn to read may read into it
@@ -165,20 +166,22 @@ void announce(PipelineWork& work) {
     }
 }
 
-// Waits until the signal moves on from `seen`: a short spin, a few yields, then asleep. A turn to
-// read is held for a whole read (some 10 microseconds for a block), longer than the spin: the yields
-// bridge that without the cost of a sleep and a wake-up on both threads, and on a processor that
-// another thread needs (the other thread of this pass on one core, or another program's) they let
-// it run at once.
+// Waits until the signal moves on from `seen`: a short spin, yields, then asleep. A turn to read is
+// held for a whole read (some 10 microseconds for a block), and a block's parse takes some 20: both
+// are longer than the spin. The yields bridge such waits without the cost of a sleep and a wake-up
+// on both threads (a system call each, and under a hypervisor an interrupt between processors),
+// and on a processor that another thread needs (the other thread of this pass on one core, or
+// another program's) they let it run at once.
 void wait_for_signal(PipelineWork& work, std::uint32_t seen) {
     for (int round = 0; round < SPIN_ROUNDS; ++round) {
         if (work.signal.load(std::memory_order_acquire) != seen) return;
         spin_pause();
     }
-    for (int round = 0; round < YIELD_ROUNDS; ++round) {
+    const auto yield_until = std::chrono::steady_clock::now() + YIELD_TIME;
+    do {
         std::this_thread::yield();
         if (work.signal.load(std::memory_order_acquire) != seen) return;
-    }
+    } while (std::chrono::steady_clock::now() < yield_until);
     std::unique_lock<std::mutex> lock(work.mutex);
     work.sleepers.fetch_add(1, std::memory_order_seq_cst);
     while (work.signal.load(std::memory_order_seq_cst) == seen) work.changed.wait(lock);
