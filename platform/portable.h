@@ -125,6 +125,15 @@ inline bool processor_has_wide_lines() {
 #endif
 }
 
+// Whether this is one of AMD's processors (false where the compiler cannot tell).
+inline bool processor_is_amd() {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    return __builtin_cpu_is("amd");
+#else
+    return false;
+#endif
+}
+
 // Asks for the cache line at `address` to be loaded ahead of its use, where the compiler offers it.
 CYCALC_ALWAYS_INLINE void prefetch_for_read(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)

@@ -193,13 +193,13 @@ void parse_slot(PipelineWork& work, Slot& slot, std::size_t from) {
     slot.parsed_to = work.parse(slot.data, from, slot.size, work.format, work.long_mode, slot.lines);
 }
 
-// A helper's parse of a block for the calling thread. The calling thread read the slot's values
-// last, so its core holds their cache lines: a store into one must first take the line from there,
-// and a helper's parse would wait for that line after line. The helper parses into its own buffer,
-// which stays in its cache, and copies the values past the caches, stores that take no line; the
-// calling thread then reads them in order from memory, ahead of its need. (Where the build has no
-// such stores the copy is an ordinary one. Not in long mode, whose calling thread pairs the halves
-// in place from the block's bytes and the lines' starts: there the copy costs more than it saves.)
+// A helper's parse of a block for the calling thread, where that pays (copy_values_past_caches_pays).
+// The calling thread read the slot's values last, so its core holds their cache lines: a store into
+// one must first take the line from there, and a helper's parse would wait for that line after line.
+// The helper parses into its own buffer, which stays in its cache, and copies the values past the
+// caches, stores that take no line; the calling thread then reads them in order from memory, ahead
+// of its need. (Not in long mode, whose calling thread pairs the halves in place from the block's
+// bytes and the lines' starts: there the copy costs more than it saves.)
 void parse_slot_for_caller(PipelineWork& work, Slot& slot, ParsedLines& own) {
     own.count = 0;
     slot.parsed_to = work.parse(slot.data, 0, slot.size, work.format, work.long_mode, own);
@@ -528,9 +528,12 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
             if (work.long_mode) slot.starts = std::make_unique_for_overwrite<std::uint32_t[]>(BLOCK_VALUES);
             slot.lines = ParsedLines{slot.values.get(), slot.starts.get(), BLOCK_VALUES, 0};
         }
+        const bool helpers_own_values =
+            !work.long_mode && (options.helper_values == HelperValues::processor ? copy_values_past_caches_pays()
+                                                                                 : options.helper_values == HelperValues::past_caches);
         for (unsigned i = 1; i < threads; ++i) {
             const unsigned index = i - 1;
-            if (!work.long_mode) {
+            if (helpers_own_values) {
                 work.helper_values[index] = std::make_unique_for_overwrite<std::uint32_t[]>(BLOCK_VALUES);
             }
             try {
@@ -589,5 +592,14 @@ void pipeline_stop(Pipeline& pipeline) {
 }
 
 Pipeline::~Pipeline() { pipeline_stop(*this); }
+
+bool copy_values_past_caches_pays() {
+#if defined(CYCALC_STREAM_COPY)
+    static const bool pays = processor_is_amd();
+    return pays;
+#else
+    return false;
+#endif
+}
 
 }  // namespace cycalc

@@ -110,12 +110,16 @@ TEST(Pipeline, RecordsAreThoseOfTheLineReadsAtEveryCut) {
         for (const KernelSet set : kernel_sets()) {
             const KernelChoice choice(set);
             for (const unsigned threads : {1u, 2u, 3u}) {
+                // Helpers parse into the blocks' values, or into their own and copy them (as each
+                // kind of processor has it), in turn.
+                const HelperValues helper_values = round % 2 == 0 ? HelperValues::past_caches : HelperValues::in_place;
                 // Blocks of a few bytes put a cut at every place of the log, in turn.
                 for (const std::size_t read_size :
                      {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{97}, std::size_t{0}}) {
                     for (const bool may_wait : {false, true}) {
                         MemorySource source{log, may_wait ? std::size_t{3} + round % 7 : std::string::npos};
-                        const Walked got = walk(source, format, long_mode, true, PipelineOptions{threads, read_size}, may_wait);
+                        const Walked got =
+                            walk(source, format, long_mode, true, PipelineOptions{threads, read_size, helper_values}, may_wait);
                         ASSERT_EQ(got, expected) << "round " << round << " threads " << threads << " read size " << read_size
                                                  << (may_wait ? " pipe" : " file") << " kernels " << static_cast<int>(set);
                     }
@@ -200,9 +204,13 @@ TEST(Pipeline, CrLfLinesWithOddLinesAtBlockEdges) {
         for (const KernelSet set : kernel_sets()) {
             const KernelChoice choice(set);
             for (const bool may_wait : {true, false}) {
-                MemorySource source{log, 65536};
-                const Walked got = walk(source, ScanFormat::hexadecimal, long_mode, true, PipelineOptions{2, 0}, may_wait);
-                ASSERT_EQ(got, expected) << (long_mode ? "long mode" : "hexadecimal") << (may_wait ? " pipe" : " file");
+                for (const HelperValues helper_values : {HelperValues::past_caches, HelperValues::in_place}) {
+                    MemorySource source{log, 65536};
+                    const Walked got =
+                        walk(source, ScanFormat::hexadecimal, long_mode, true, PipelineOptions{2, 0, helper_values}, may_wait);
+                    ASSERT_EQ(got, expected) << (long_mode ? "long mode" : "hexadecimal") << (may_wait ? " pipe" : " file")
+                                             << (helper_values == HelperValues::in_place ? " in place" : " past the caches");
+                }
             }
         }
     }
