@@ -94,12 +94,13 @@ CYCALC_WIDE_TARGET WideConstants wide_constants() {
         opaque_vector(_mm512_set1_epi8('0')),
         opaque_vector(_mm512_set1_epi8(9)),
         opaque_vector(_mm512_set1_epi8(static_cast<char>(NO_DIGIT))),
+        opaque_vector(_mm512_set_epi64(0, 0, 0, 0, 0x0101010101010101, 0x0101010101010101, 0, 0)),
+        opaque_vector(_mm512_set_epi64(0, 0, 0, 0, 0x2020202020202020, 0x2020202020202020, 0, 0)),
+        opaque_vector(_mm512_set_epi64(-1, -1, -1, -1, 0x7878787878787878, 0x7878787878787878, 0x3030303030303030,
+                                       0x3030303030303030)),
         opaque_vector(_mm_set1_epi8(64)),
         opaque_vector(_mm_set1_epi8(1)),
         opaque_vector(_mm_set1_epi8(63)),
-        opaque_vector(_mm_set1_epi8('0')),
-        opaque_vector(_mm_set1_epi8('x')),
-        opaque_vector(_mm_set1_epi8(0x20)),
         opaque_vector(_mm_set1_epi8(2)),
         opaque_vector(_mm_set1_epi8(SHAPE == LineShape::halves ? 4 : 8)),
         opaque_vector(_mm_set1_epi8(6)),
@@ -163,12 +164,12 @@ CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const WideConstants& k, const c
     const __m128i text_end = _mm_mask_sub_epi8(feed_at, drop_cr, feed_at, k.small_1);
     const __m128i length = _mm_sub_epi8(text_end, line_start);
 
-    // "0x" or "0X" at the line's start.
-    const __m512i first = _mm512_permutex2var_epi8(bytes_before, _mm512_zextsi128_si512(line_start), bytes);
-    const __m512i second =
-        _mm512_permutex2var_epi8(bytes_before, _mm512_zextsi128_si512(_mm_add_epi8(line_start, k.small_1)), bytes);
-    const __mmask16 prefix = _mm_cmpeq_epi8_mask(_mm512_castsi512_si128(first), k.small_0_char) &
-                             _mm_cmpeq_epi8_mask(_mm_or_si128(_mm512_castsi512_si128(second), k.small_lower_case), k.small_x);
+    // "0x" or "0X" at the line's start: each line's first character in bytes 0 to 15 of one permute,
+    // its second in bytes 16 to 31 (made lower case), compared with "0" and "x".
+    const __m512i first_two_at = _mm512_add_epi8(_mm512_broadcast_i32x4(line_start), k.first_two_offsets);
+    const __m512i first_two = _mm512_or_si512(_mm512_permutex2var_epi8(bytes_before, first_two_at, bytes), k.first_two_case);
+    const std::uint64_t prefix_chars = _mm512_cmpeq_epi8_mask(first_two, k.first_two_prefix);
+    const auto prefix = static_cast<__mmask16>(prefix_chars & prefix_chars >> 16);
     const __m128i digits = _mm_mask_sub_epi8(length, prefix, length, k.small_2);
     const __mmask16 counted = _mm_cmplt_epu8_mask(_mm_add_epi8(digits, k.small_all_ones), k.small_max_digits);
     const auto all = static_cast<__mmask16>((1u << lines) - 1);

@@ -42,7 +42,10 @@ struct WideConstants {
     __m512i four_weights;                         // of madd: 10000 for the first four digits, 1 for the last (decimal)
     __m512i not_a_low_half;                       // in every 32-bit lane (halves)
     __m512i zero_char, nine, no_digit;            // '0', 9 and NO_DIGIT in every byte (decimal)
-    __m128i small_64, small_1, small_63, small_0_char, small_x, small_lower_case, small_2, small_max_digits, small_6,
+    __m512i first_two_offsets;                    // 0 in bytes 0 to 15, 1 in 16 to 31: a line's first two characters
+    __m512i first_two_case;                       // 0x20 in bytes 16 to 31: the second character in lower case
+    __m512i first_two_prefix;                     // '0' in bytes 0 to 15, 'x' in 16 to 31
+    __m128i small_64, small_1, small_63, small_2, small_max_digits, small_6,
         small_all_ones;
 };
 
