@@ -19,8 +19,8 @@ struct WideGroups {
     }
     CYCALC_ALWAYS_INLINE static std::size_t write_detail_lines(char* buffer, std::size_t& used, std::size_t last_start,
                                                                const DetailLineStart& start, const std::uint32_t* values,
-                                                               std::size_t count) {
-        return write_detail_groups_wide(buffer, used, last_start, start, values, count);
+                                                               std::size_t count, RunTotals* totals = nullptr) {
+        return write_detail_groups_wide(buffer, used, last_start, start, values, count, totals);
     }
 };
 

@@ -3,6 +3,7 @@
 // its two fields by one byte permute.
 #include "report/wide_detail_lines.h"
 
+#include <algorithm>
 #include <array>
 
 #include "report/mips.h"
@@ -180,7 +181,7 @@ CYCALC_WIDE_TARGET CYCALC_ALWAYS_INLINE FieldTexts field_texts(const DetailConst
 
 CYCALC_WIDE_TARGET std::size_t write_detail_groups_wide(char* buffer, std::size_t& used, std::size_t last_start,
                                                         const DetailLineStart& start, const std::uint32_t* values,
-                                                        std::size_t count) {
+                                                        std::size_t count, RunTotals* totals) {
     const std::size_t length = start.length + DETAIL_LINE_TAIL;
     const __m512i line = _mm512_loadu_si512(start.line);
     // The fields of four lines in one vector, 16 bytes a line: its cycles field, then its load's.
@@ -204,12 +205,27 @@ CYCALC_WIDE_TARGET std::size_t write_detail_groups_wide(char* buffer, std::size_
 
     const __m512i state = _mm512_set1_epi32(static_cast<int>(start.state));
     const DetailConstants constants = detail_constants();
+    // The calls' statistics, where they are counted: the sample count stays at most 2^24, as a
+    // float adding 1 at a time stays there once it has reached it (2^24 + 1 rounds to 2^24).
+    constexpr float MOST_SAMPLES = 16777216.0f;
+    float samples = totals != nullptr ? totals->samples : 0.0f;
+    float sum = totals != nullptr ? totals->sum : 0.0f;
+    __m256 largest = _mm256_set1_ps(totals != nullptr ? totals->peak : 0.0f);
     std::size_t i = 0;
     while (count - i >= 16 && used <= last_start) {
         const __m512i records = _mm512_loadu_si512(values + i);
         if (_mm512_mask_cmpneq_epi32_mask(0x5555, records, state) != 0) break;
         const __m512d cycles = _mm512_cvtepu32_pd(_mm512_cvtepi64_epi32(_mm512_srli_epi64(records, 32)));
         const __m512d loads = _mm512_mul_pd(cycles, constants.loads_per_cycle);
+        if (totals != nullptr) {
+            // Each exact load rounded once to float, as exact_mips_float does, and added in order.
+            alignas(32) float load[8];
+            const __m256 rounded = _mm512_cvtpd_ps(loads);
+            _mm256_store_ps(load, rounded);
+            for (const float one : load) sum = sum + one;
+            largest = _mm256_max_ps(largest, rounded);
+            samples = std::min(samples + 8.0f, MOST_SAMPLES);
+        }
         const FieldTexts texts = field_texts(constants, kept_digits(constants, cycles), kept_digits(constants, loads));
         const __m512i fields[2] = {_mm512_permutex2var_epi32(texts.mantissas, first_lines, texts.exponents),
                                    _mm512_permutex2var_epi32(texts.mantissas, last_lines, texts.exponents)};
@@ -219,6 +235,13 @@ CYCALC_WIDE_TARGET std::size_t write_detail_groups_wide(char* buffer, std::size_
         }
         used += 8 * length;
         i += 16;
+    }
+    if (totals != nullptr && i != 0) {
+        const __m128 half = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));
+        const __m128 quarter = _mm_max_ps(half, _mm_movehl_ps(half, half));
+        totals->peak = _mm_cvtss_f32(_mm_max_ss(quarter, _mm_shuffle_ps(quarter, quarter, 1)));
+        totals->sum = sum;
+        totals->samples = samples;
     }
     return i;
 }
