@@ -78,6 +78,7 @@ CYCALC_WIDE_TARGET WideConstants wide_constants() {
         opaque_vector(_mm512_set1_epi8('\n')),
         opaque_vector(_mm512_set1_epi8('\r')),
         opaque_vector(_mm512_set1_epi8('\x1a')),
+        opaque_vector(_mm512_set1_epi8(' ')),
         opaque_vector(_mm512_loadu_si512(HEX_DIGIT_VALUES.data())),
         opaque_vector(_mm512_loadu_si512(HEX_DIGIT_VALUES.data() + 64)),
         opaque_vector(wide_byte_positions()),
@@ -115,8 +116,16 @@ CYCALC_WIDE_TARGET void convert_chunk_lines_wide(const WideConstants& k, const c
     const __m512i bytes = _mm512_loadu_si512(text);
     const __m512i bytes_before = before != nullptr ? _mm512_loadu_si512(before) : _mm512_setzero_si512();
     const std::uint64_t feeds = _mm512_cmpeq_epi8_mask(bytes, k.line_feed);
-    const std::uint64_t returns = _mm512_cmpeq_epi8_mask(bytes, k.carriage_return);
-    const std::uint64_t ends = _mm512_cmpeq_epi8_mask(bytes, k.ctrl_z) | _mm512_testn_epi8_mask(bytes, bytes);
+    // CR, Ctrl-Z and NUL are control characters, as LF is: where LF is the chunk's only one (as in
+    // most chunks of most logs), there are none, and where LF and CR are its only ones, no Ctrl-Z or
+    // NUL, without the compares that would look for them.
+    const std::uint64_t controls = _mm512_cmplt_epu8_mask(bytes, k.space);
+    std::uint64_t returns = 0;
+    std::uint64_t ends = 0;
+    if (controls != feeds) {
+        returns = _mm512_cmpeq_epi8_mask(bytes, k.carriage_return);
+        if (controls != (feeds | returns)) ends = _mm512_cmpeq_epi8_mask(bytes, k.ctrl_z) | _mm512_testn_epi8_mask(bytes, bytes);
+    }
     out.masks = ByteMasks{feeds, returns, ends};
     out.count = 0;
 

@@ -29,7 +29,7 @@ struct ChunkLines {
 // The vectors that the chunk conversion compares with, adds and multiplies by, made once per walk
 // (wide_constants) and handed to every chunk's conversion.
 struct WideConstants {
-    __m512i line_feed, carriage_return, ctrl_z;
+    __m512i line_feed, carriage_return, ctrl_z, space;
     __m512i digit_values_low, digit_values_high;  // hexadecimal, of the bytes 0 to 63 and 64 to 127
     __m512i positions;                            // 0 to 63
     __m512i lane_bytes_low;                       // byte j of lane i: the line the low gather holds there
