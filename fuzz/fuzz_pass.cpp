@@ -109,17 +109,17 @@ std::size_t count_lines(const std::string& text, bool summary) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     // The first byte chooses the encoding, the detail file, the kernel set (the wide one where the
-    // processor has it), the threads (1 to 3) and where helpers parse; the second the size of the pipe's reads and of the
-    // pipeline's blocks (1 to 256 bytes), so that lines, CR LF pairs, Ctrl-Z and NUL fall on every
-    // side of a read's end, a block's cut and the 64-byte masks.
+    // processor has it), the threads (1 to 3) and where helpers parse; the second the size of the
+    // pipe's reads and of the pipeline's blocks (1 to 256 bytes), so that lines, CR LF pairs, Ctrl-Z
+    // and NUL fall on every side of a read's end, a block's cut and the 64-byte masks.
     const std::uint8_t mode = data[0];
     const std::string log(reinterpret_cast<const char*>(data) + 2, size - 2);
     const ScanFormat format = (mode & 1) ? ScanFormat::decimal : ScanFormat::hexadecimal;
     const bool long_mode = (mode & 2) != 0;
     const bool with_detail = (mode & 4) != 0;
     choose_kernels((mode & 8) != 0 ? KernelSet::avx512 : KernelSet::plain);
-    const unsigned threads = 1 + (mode >> 4 & 3) % 3;
-    const HelperValues helper_values = (mode & 0x40) != 0 ? HelperValues::in_place : HelperValues::past_caches;
+    const unsigned threads = 1 + (mode >> 4) % 3;
+    const HelperValues helper_values = (mode >> 4) / 3 % 2 != 0 ? HelperValues::in_place : HelperValues::past_caches;
     const std::size_t piece = 1 + std::size_t{data[1]};
 
     const PassRun whole = run(log, std::string::npos, format, long_mode, with_detail, PipelineOptions{threads, 0, helper_values});

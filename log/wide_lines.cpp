@@ -97,8 +97,8 @@ CYCALC_WIDE_TARGET WideConstants wide_constants() {
         opaque_vector(_mm512_set1_epi8(static_cast<char>(NO_DIGIT))),
         opaque_vector(_mm512_set_epi64(0, 0, 0, 0, 0x0101010101010101, 0x0101010101010101, 0, 0)),
         opaque_vector(_mm512_set_epi64(0, 0, 0, 0, 0x2020202020202020, 0x2020202020202020, 0, 0)),
-        opaque_vector(_mm512_set_epi64(-1, -1, -1, -1, 0x7878787878787878, 0x7878787878787878, 0x3030303030303030,
-                                       0x3030303030303030)),
+        opaque_vector(
+            _mm512_set_epi64(-1, -1, -1, -1, 0x7878787878787878, 0x7878787878787878, 0x3030303030303030, 0x3030303030303030)),
         opaque_vector(_mm_set1_epi8(64)),
         opaque_vector(_mm_set1_epi8(1)),
         opaque_vector(_mm_set1_epi8(63)),

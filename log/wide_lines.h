@@ -45,8 +45,7 @@ struct WideConstants {
     __m512i first_two_offsets;                    // 0 in bytes 0 to 15, 1 in 16 to 31: a line's first two characters
     __m512i first_two_case;                       // 0x20 in bytes 16 to 31: the second character in lower case
     __m512i first_two_prefix;                     // '0' in bytes 0 to 15, 'x' in 16 to 31
-    __m128i small_64, small_1, small_63, small_2, small_max_digits, small_6,
-        small_all_ones;
+    __m128i small_64, small_1, small_63, small_2, small_max_digits, small_6, small_all_ones;
 };
 
 template <LineShape SHAPE>

@@ -149,7 +149,8 @@ struct PipelineWork {
     std::mutex mutex;                   // for the sleepers only
     std::condition_variable changed;
     std::vector<std::thread> helpers;
-    // Each helper's own values, which it parses into but in long mode (parse_slot_for_caller).
+    // Each helper's own values, where it parses into values of its own (parse_slot_for_caller; never
+    // in long mode).
     std::unique_ptr<std::uint32_t[]> helper_values[MAX_THREADS];
 };
 
@@ -167,11 +168,11 @@ void announce(PipelineWork& work) {
 }
 
 // Waits until the signal moves on from `seen`: a short spin, yields, then asleep. A turn to read is
-// held for a whole read (some 10 microseconds for a block), and a block's parse takes some 20: both
-// are longer than the spin. The yields bridge such waits without the cost of a sleep and a wake-up
-// on both threads (a system call each, and under a hypervisor an interrupt between processors),
-// and on a processor that another thread needs (the other thread of this pass on one core, or
-// another program's) they let it run at once.
+// held for a whole read of a block, and a block's parse takes longer still: both outlast the spin.
+// The yields bridge such waits without the cost of a sleep and a wake-up on both threads (a system
+// call each, and under a hypervisor an interrupt between processors), and on a processor that
+// another thread needs (the other thread of this pass on one core, or another program's) they let
+// it run at once.
 void wait_for_signal(PipelineWork& work, std::uint32_t seen) {
     for (int round = 0; round < SPIN_ROUNDS; ++round) {
         if (work.signal.load(std::memory_order_acquire) != seen) return;
@@ -528,9 +529,9 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
             if (work.long_mode) slot.starts = std::make_unique_for_overwrite<std::uint32_t[]>(BLOCK_VALUES);
             slot.lines = ParsedLines{slot.values.get(), slot.starts.get(), BLOCK_VALUES, 0};
         }
-        const bool helpers_own_values =
-            !work.long_mode && (options.helper_values == HelperValues::processor ? copy_values_past_caches_pays()
-                                                                                 : options.helper_values == HelperValues::past_caches);
+        const bool helpers_own_values = !work.long_mode && (options.helper_values == HelperValues::processor
+                                                                ? copy_values_past_caches_pays()
+                                                                : options.helper_values == HelperValues::past_caches);
         for (unsigned i = 1; i < threads; ++i) {
             const unsigned index = i - 1;
             if (helpers_own_values) {

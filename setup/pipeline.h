@@ -54,9 +54,8 @@ struct PipelineOptions {
 };
 
 // Whether a helper's parse into values of its own and their copy past the caches beats its parse
-// into the block's values on this processor (see pipeline.cpp). On AMD's processors it measured
-// faster; on Intel's, slower, the more so the more values a block holds. Where the build has no copy
-// past the caches it never pays.
+// into the block's values on this processor (see pipeline.cpp): on AMD's processors, not on others.
+// Where the build has no copy past the caches it never pays.
 bool copy_values_past_caches_pays();
 
 // Starts reading the log of `reader` (positioned at its start): the header step and the first

@@ -74,13 +74,28 @@ Taken wide_walk(const std::string& text, std::size_t from, std::size_t room) {
 // A random log-like text: mostly plain lines of the shape, ending in CR LF in `cr_lf_in_5` of
 // five (else in LF), with lone CRs, Ctrl-Z, NUL, empty, long and odd lines sprinkled in at the
 // given rate (per thousand lines), among them lines with the bytes just outside the digits ('/',
-// ':', '@', '`') and with bytes from 0x80 on whose low seven bits are digits ("\xb2" is '2' | 0x80,
-// "\xc1" 'A' | 0x80).
+// ':', '@', '`'), with bytes from 0x80 on whose low seven bits are digits ("\xb2" is '2' | 0x80,
+// "\xc1" 'A' | 0x80), and with "\x10x1", whose first byte is '0' but for the lower-case bit.
 std::string random_text(std::mt19937& random, LineShape shape, std::size_t size, unsigned odd_per_mille, unsigned cr_lf_in_5) {
-    static const std::string ODD[] = {
-        "\r",          "\x1a",   std::string(1, '\0'), "",         "123456789012345678", " 12", "0x",    "0X1f",
-        "0x123456789", "x12",    "1234567890",         "ffffffff", "FFFFFFFFF",          "0xg", "ab\rc", "0x0000",
-        "12345",       "0x12345"};
+    static const std::string ODD[] = {"\r",
+                                      "\x1a",
+                                      std::string(1, '\0'),
+                                      "",
+                                      "123456789012345678",
+                                      " 12",
+                                      "0x",
+                                      "0X1f",
+                                      "0x123456789",
+                                      "x12",
+                                      "1234567890",
+                                      "ffffffff",
+                                      "FFFFFFFFF",
+                                      "0xg",
+                                      "ab\rc",
+                                      "0x0000",
+                                      "12345",
+                                      "0x12345",
+                                      "\x10x1"};
     static const std::string HIGH_BYTES[] = {"0x1\xb2", "\xb5", "\xc1", "7\xe6", "1\xb0"};
     static const std::string EDGES[] = {"1:2", "/7", "9@", "`1", "0x:1", "0X/"};
     std::string text;
@@ -148,7 +163,8 @@ TEST(WideLines, TakeWhatTheLineWalkTakes) {
 }
 
 // A stretch of plain lines goes through at once, chunk after chunk, wherever the chunks fall: also
-// where a CR LF pair straddles two chunks, and with the digits of a line in the chunk before.
+// where a CR LF pair straddles two chunks, with the digits of a line in the chunk before, and with
+// prefixes in upper case.
 TEST(WideLines, TakeEveryChunkOfPlainLinesAtOnce) {
     if (!processor_has_wide_lines()) GTEST_SKIP() << "no wide line path on this processor";
     std::mt19937 random(4);
@@ -164,7 +180,8 @@ TEST(WideLines, TakeEveryChunkOfPlainLinesAtOnce) {
                     if (shape == LineShape::decimal) {
                         std::snprintf(line, sizeof line, "%u%s", 100 + value, line_end);
                     } else {
-                        std::snprintf(line, sizeof line, random() % 2 == 0 ? "0x%04X%s" : "0x%X%s", value, line_end);
+                        const char* const formats[] = {"0x%04X%s", "0x%X%s", "0X%04x%s"};
+                        std::snprintf(line, sizeof line, formats[random() % 3], value, line_end);
                     }
                     text += line;
                 }

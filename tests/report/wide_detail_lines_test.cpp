@@ -24,24 +24,27 @@ TEST(WideDetailLines, CountTheCallsOfTheLinesWritten) {
     const float sample_counts[] = {0.0f, 1.0f, 977.0f, 16777216.0f - 17.0f, 16777216.0f - 8.0f, 16777216.0f - 3.0f, 16777216.0f};
     DetailLineStart start{};
     for (int round = 0; round < 2000; ++round) {
-        // State IDs of up to six hex digits: a line of eight is longer than the 64 bytes the groups fill.
-        const std::uint32_t state = random() % 3 == 0 ? random() % 0x1000000 : random() % 8;
+        // State IDs of up to seven hex digits (a line of seven fills the 64 bytes a group takes, one of
+        // eight is longer).
+        const std::uint32_t state = random() % 3 == 0 ? random() % 0x10000000 : random() % 8;
         detail_line_start(start, state);
         ASSERT_LE(start.length + DETAIL_LINE_TAIL, sizeof start.line);
         std::vector<std::uint32_t> values;
         const std::size_t records = random() % 3 == 0 ? random() % 400 : random() % 80;
         testing::random_run(random, state, records, values);
         const RunTotals before = testing::random_totals(random, sample_counts[random() % 7]);
-        // Room for every line, and for a group's 64-byte stores past the last start.
+        // Room for every line, and for a group's 64-byte stores past the last start; at times less
+        // room, where the groups stop before the run's end.
+        const std::size_t last_start = random() % 4 == 0 ? random() % (64 * records + 1) : 64 * records;
         std::vector<char> counted(64 * (records + 16));
         std::vector<char> alone(counted.size());
         std::size_t counted_used = 0;
         std::size_t alone_used = 0;
         RunTotals totals = before;
         const std::size_t taken =
-            write_detail_groups_wide(counted.data(), counted_used, 64 * records, start, values.data(), values.size(), &totals);
+            write_detail_groups_wide(counted.data(), counted_used, last_start, start, values.data(), values.size(), &totals);
         const std::size_t taken_alone =
-            write_detail_groups_wide(alone.data(), alone_used, 64 * records, start, values.data(), values.size());
+            write_detail_groups_wide(alone.data(), alone_used, last_start, start, values.data(), values.size());
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_EQ(taken, taken_alone);
         ASSERT_EQ(std::string(counted.data(), counted_used), std::string(alone.data(), alone_used));

@@ -25,7 +25,7 @@ TEST(WideRecords, AreTheRecordsOneByOne) {
         const std::uint32_t state = random() % 3 == 0 ? random() : random() % 8;
         std::vector<std::uint32_t> values;
         const std::size_t records = random() % 3 == 0 ? random() % 400 : random() % 80;  // a few blocks of eight groups
-        const std::size_t other = testing::random_run(random, state, records, values);  // the record of another state
+        const std::size_t other = testing::random_run(random, state, records, values);   // the record of another state
         const RunTotals start = testing::random_totals(random, sample_counts[random() % 8]);
         const RunTotals wide = apply_record_groups_wide(state, values.data(), values.size(), start);
         SCOPED_TRACE("round " + std::to_string(round));

@@ -28,7 +28,8 @@ inline RunTotals totals_one_by_one(const std::uint32_t* values, std::size_t coun
 // `records` random records of `state` in `values` (cycle counts of every size, those whose load
 // rounds in float among them), one of them, half the time, of another state; returns that one's
 // place among the records (`records` where there is none).
-inline std::size_t random_run(std::mt19937& random, std::uint32_t state, std::size_t records, std::vector<std::uint32_t>& values) {
+inline std::size_t random_run(std::mt19937& random, std::uint32_t state, std::size_t records,
+                              std::vector<std::uint32_t>& values) {
     values.clear();
     for (std::size_t i = 0; i < records; ++i) {
         values.push_back(state);
