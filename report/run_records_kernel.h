@@ -152,10 +152,6 @@ CYCALC_ALWAYS_INLINE std::uint32_t apply_records_with_detail(RunRecords& run, st
     [[maybe_unused]] bool in_groups = detail_groups_fit(detail, start, last_group_start);
     std::size_t i = 0;
     while (i < count) {
-        if (start.state != current_state) {
-            detail_line_start(start, current_state);
-            in_groups = detail_groups_fit(detail, start, last_group_start);
-        }
         if constexpr (GROUPS::IN_GROUPS) {
             // The last record of the next eight first: after a short run the call would take none.
             if (in_groups && count - i >= 16 && values[i + 14] == current_state) {
@@ -169,7 +165,12 @@ CYCALC_ALWAYS_INLINE std::uint32_t apply_records_with_detail(RunRecords& run, st
         }
         write_one_detail_line(detail, used, start, values[i + 1]);
         count_call(run, current_state, values[i], values[i + 1], sample_count, mips_sum, mips_peak);
-        current_state = values[i];
+        if (values[i] != current_state) {
+            // A new run: the start of its lines.
+            current_state = values[i];
+            detail_line_start(start, current_state);
+            in_groups = detail_groups_fit(detail, start, last_group_start);
+        }
         i += 2;
     }
     detail.used = used;

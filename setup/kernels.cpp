@@ -2,6 +2,7 @@
 #include "setup/kernels.h"
 
 #include "platform/portable.h"
+#include "platform/stream_copy.h"
 
 namespace cycalc {
 
@@ -29,6 +30,15 @@ const Kernels& active_kernels() { return chosen(); }
 const Kernels& pass_kernels(const LogReader& reader) { return reader.plain_lines_fast ? chosen() : PLAIN_KERNELS; }
 
 void choose_kernels(KernelSet set) { chosen() = kernels_of(set); }
+
+bool copy_values_past_caches_pays() {
+#if defined(CYCALC_STREAM_COPY)
+    static const bool pays = processor_is_amd();
+    return pays;
+#else
+    return false;
+#endif
+}
 
 bool kernel_set_from_name(std::string_view name, KernelSet& set) {
     if (name == "plain" || name == "sse2") {

@@ -38,6 +38,11 @@ const Kernels& pass_kernels(const LogReader& reader);
 // Uses `set` from now on (before a log is read); one the processor lacks falls back to plain.
 void choose_kernels(KernelSet set);
 
+// Whether a pipeline helper's parse into values of its own and their copy past the caches beats its
+// parse into the block's values on this processor (setup/pipeline.cpp): on AMD's processors, not on
+// others. Where the build has no copy past the caches it never pays.
+bool copy_values_past_caches_pays();
+
 // "plain", "sse2" (the plain set's name where the build has SSE2) and "avx512".
 bool kernel_set_from_name(std::string_view name, KernelSet& set);
 

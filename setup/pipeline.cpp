@@ -594,13 +594,4 @@ void pipeline_stop(Pipeline& pipeline) {
 
 Pipeline::~Pipeline() { pipeline_stop(*this); }
 
-bool copy_values_past_caches_pays() {
-#if defined(CYCALC_STREAM_COPY)
-    static const bool pays = processor_is_amd();
-    return pays;
-#else
-    return false;
-#endif
-}
-
 }  // namespace cycalc

@@ -42,7 +42,7 @@ struct Pipeline {
 // Where a helper parses a block that the calling thread takes next (but in long mode, always into
 // the block's values).
 enum class HelperValues {
-    processor,    // as suits this processor: copy_values_past_caches_pays()
+    processor,    // as suits this processor: copy_values_past_caches_pays() (setup/kernels.h)
     past_caches,  // into values of its own, then copied past the caches into the block's
     in_place,     // into the block's values
 };
@@ -52,11 +52,6 @@ struct PipelineOptions {
     std::size_t read_size = 0;  // bytes asked of the file per read: 0 for the pipeline's own (tests ask less)
     HelperValues helper_values = HelperValues::processor;
 };
-
-// Whether a helper's parse into values of its own and their copy past the caches beats its parse
-// into the block's values on this processor (see pipeline.cpp): on AMD's processors, not on others.
-// Where the build has no copy past the caches it never pays.
-bool copy_values_past_caches_pays();
 
 // Starts reading the log of `reader` (positioned at its start): the header step and the first
 // record. Returns the outcome so far: log_at_end when the log ended with its first line.
