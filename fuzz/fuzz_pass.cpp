@@ -23,15 +23,18 @@ struct PassRun {
 };
 
 PassRun run(const std::string& log, std::size_t piece, ScanFormat format, bool long_mode, bool with_detail,
-            PipelineOptions options, bool plain_lines_fast = true) {
-    // Whole, as from a regular file; in pieces, as from a pipe.
-    const bool from_file = piece == std::string::npos;
+            PipelineOptions options, bool plain_lines_fast = true, bool at_offsets = false) {
+    // Whole, as from a regular file (read in order, or at offsets); in pieces, as from a pipe.
+    const bool from_file = piece == std::string::npos || at_offsets;
     // The streams are large: made once, initialised for every run.
     static const auto in = std::make_unique<TextIn>();
     static const auto reader = std::make_unique<LogReader>();
     static const auto out = std::make_unique<TextOut>();
     static const auto detail = std::make_unique<TextOut>();
-    testing::MemorySource source{log, piece};
+    // At offsets: a short read for the header, so that blocks start early, then `piece` bytes per
+    // read at an offset.
+    testing::MemorySource source =
+        at_offsets ? testing::MemorySource{log, 7, std::string::npos, 0, true, piece} : testing::MemorySource{log, piece};
     text_in_init(*in, source.source());
     in->source_may_wait = !from_file;
     log_reader_init(*reader, *in, format, long_mode);
@@ -109,9 +112,10 @@ std::size_t count_lines(const std::string& text, bool summary) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     // The first byte chooses the encoding, the detail file, the kernel set (the wide one where the
-    // processor has it), the threads (1 to 3) and where helpers parse; the second the size of the
-    // pipe's reads and of the pipeline's blocks (1 to 256 bytes), so that lines, CR LF pairs, Ctrl-Z
-    // and NUL fall on every side of a read's end, a block's cut and the 64-byte masks.
+    // processor has it), the threads (1 to 3), where helpers parse and whether a file read at
+    // offsets gives short reads; the second the size of the pipe's reads and of the pipeline's blocks
+    // (1 to 256 bytes), so that lines, CR LF pairs, Ctrl-Z and NUL fall on every side of a read's end,
+    // a block's cut and the 64-byte masks.
     const std::uint8_t mode = data[0];
     const std::string log(reinterpret_cast<const char*>(data) + 2, size - 2);
     const ScanFormat format = (mode & 1) ? ScanFormat::decimal : ScanFormat::hexadecimal;
@@ -130,6 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The fast paths read exactly what the line reads on one thread give.
     const PassRun exact = run(log, std::string::npos, format, long_mode, with_detail, PipelineOptions{1, 0}, false);
     require(whole.summary == exact.summary && whole.detail == exact.detail && whole.outcome == exact.outcome);
+    // A file read at offsets, by threads at once, in small blocks; its reads come short now and then.
+    const std::size_t short_reads = (mode >> 4) >= 8 ? piece + 1 : std::string::npos;
+    const PassRun at_offsets =
+        run(log, short_reads, format, long_mode, with_detail, PipelineOptions{threads, piece, helper_values}, true, true);
+    require(whole.summary == at_offsets.summary && whole.detail == at_offsets.detail && whole.outcome == at_offsets.outcome);
 
     const std::size_t summaries = count_lines(whole.summary, true);
     const std::size_t details = count_lines(whole.detail, false);

@@ -21,6 +21,22 @@ long read_fd(void* context, char* buffer, std::size_t size) {
     }
 }
 
+long read_fd_at(void* context, char* buffer, std::size_t size, std::uint64_t offset) {
+    const int fd = fd_of(*static_cast<PlatformFile*>(context));
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<long>(got);
+        if (errno != EINTR) return -1;
+    }
+}
+
+bool fd_position(void* context, std::uint64_t& offset) {
+    const off_t at = ::lseek(fd_of(*static_cast<PlatformFile*>(context)), 0, SEEK_CUR);
+    if (at < 0) return false;
+    offset = static_cast<std::uint64_t>(at);
+    return true;
+}
+
 long write_fd(void* context, const char* data, std::size_t size) {
     const int fd = fd_of(*static_cast<PlatformFile*>(context));
     for (;;) {
@@ -71,7 +87,12 @@ bool close_file(PlatformFile& file) {
     return ::close(fd) == 0;
 }
 
-ByteSource file_source(PlatformFile& file) { return ByteSource{read_fd, &file}; }
+ByteSource file_source(PlatformFile& file) {
+    struct stat info {};
+    const bool regular = ::fstat(fd_of(file), &info) == 0 && S_ISREG(info.st_mode);
+    if (!regular) return ByteSource{read_fd, &file};
+    return ByteSource{read_fd, &file, read_fd_at, fd_position};
+}
 
 ByteSink file_sink(PlatformFile& file) { return ByteSink{write_fd, &file}; }
 

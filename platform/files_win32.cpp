@@ -39,6 +39,26 @@ long read_handle(void* context, char* buffer, std::size_t size) {
     return GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
+// A read at an offset through an OVERLAPPED on a handle opened for synchronous reads: the call
+// returns when the read is done.
+long read_handle_at(void* context, char* buffer, std::size_t size, std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (ReadFile(handle_of(*static_cast<PlatformFile*>(context)), buffer, want, &got, &at)) return static_cast<long>(got);
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+bool handle_position(void* context, std::uint64_t& offset) {
+    LARGE_INTEGER zero{};
+    LARGE_INTEGER at{};
+    if (!SetFilePointerEx(handle_of(*static_cast<PlatformFile*>(context)), zero, &at, FILE_CURRENT)) return false;
+    offset = static_cast<std::uint64_t>(at.QuadPart);
+    return true;
+}
+
 long write_handle(void* context, const char* data, std::size_t size) {
     DWORD put = 0;
     const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
@@ -89,7 +109,10 @@ bool close_file(PlatformFile& file) {
     return CloseHandle(handle) != 0;
 }
 
-ByteSource file_source(PlatformFile& file) { return ByteSource{read_handle, &file}; }
+ByteSource file_source(PlatformFile& file) {
+    if (GetFileType(handle_of(file)) != FILE_TYPE_DISK) return ByteSource{read_handle, &file};
+    return ByteSource{read_handle, &file, read_handle_at, handle_position};
+}
 
 ByteSink file_sink(PlatformFile& file) { return ByteSink{write_handle, &file}; }
 

@@ -1,12 +1,13 @@
 // The pipeline: the one place that knows of threads. The log is read into a small ring of blocks,
 // each cut after its last LF (the bytes after it go to the front of the next block), by whichever
-// thread is free and holds the turn to read (a helper only from a file), and that thread parses the
-// block it read, while the bytes the read copied are in its cache; the calling thread takes the
-// parsed blocks in the log's order and hands their records out. A block's bytes and values are
-// written only by the thread that reads and parses it, before it is published; the calling thread
-// pairs long mode's halves in place once the block is its own again. The header, the end of the
-// log, a Ctrl-Z, a read error and a line longer than a block go through the exact line reads, in
-// order.
+// thread is free and holds the turn to read (a helper only from a file; from a regular file the turn
+// only hands out the next block, whose read at its offset runs beside the others'), and that thread
+// parses the block it read, while the bytes the read copied are in its cache; the calling thread
+// takes the parsed blocks in the log's order and hands their records out. A block's bytes and
+// values are written by one thread at a time, each handing the block on through an atomic; the
+// calling thread pairs long mode's halves in place once the block is its own again. The header,
+// the end of the log, a Ctrl-Z, a read error and a line longer than a block go through the exact
+// line reads, in order.
 #include "setup/pipeline.h"
 
 #include <algorithm>
@@ -50,27 +51,53 @@ constexpr std::size_t READ_ALIGNMENT = 64;
 // the thread sleeps.
 constexpr int SPIN_ROUNDS = 128;
 constexpr std::chrono::microseconds YIELD_TIME{50};
+constexpr std::uint64_t NO_END_BLOCK = ~std::uint64_t{0};
+// Where the join of a block read at offsets stands, in the low bits of `Slot::join`: its reader is
+// reading; its reader read it before the block before it was whole and left the join to whoever
+// makes that one whole; that one was whole first, and the reader joins.
+constexpr std::uint64_t JOIN_READING = 0;
+constexpr std::uint64_t JOIN_LEFT = 1;
+constexpr std::uint64_t JOIN_BY_READER = 2;
+
+// How a block's reads ended the blocks: not at all, at the data's end, with a read error, at a
+// Ctrl-Z, or with the file going on (a line longer than a block; from a file read at offsets, also a
+// read that came short).
+enum class ReadEnd { none, end, error, ctrl_z, long_line };
 
 enum SlotState : int {
     slot_free,     // the thread with the turn to read may read into it
-    slot_parsing,  // read, and being parsed by the thread that read it
+    slot_parsing,  // read, and being parsed by the thread that read it (or took it)
     slot_parsed,   // the lines' values are ready for the calling thread
+    slot_joined,   // from a file read at offsets: whole, for whichever thread is free to parse it
 };
 
 struct Slot {
     std::atomic<int> state;
+    // From a file read at offsets: the block's sequence plus one once its bytes are whole, so that
+    // the next block may take its carry; and the block's sequence times four plus where the join of
+    // its carry stands (JOIN_*), which says who joins it.
+    std::atomic<std::uint64_t> settled;
+    std::atomic<std::uint64_t> join;
     std::size_t size;          // bytes of whole lines
     std::size_t filled;        // bytes read; those after `size` start the next block
     std::size_t parsed_to;     // where the parse stopped: `size`, or a line start
     std::uint64_t read_bytes;  // bytes the file gave for this block, counted when handed out
+    // From a file read at offsets: the block's sequence, its own read's bytes (those after the carry;
+    // a Ctrl-Z cuts them short), where the bytes after their last LF start, how the read ended,
+    // where the file goes on, and whether the data ended in an earlier block.
+    std::uint64_t sequence;
+    const char* own;
+    std::size_t own_count;
+    std::size_t own_tail;
+    ReadEnd end;
+    std::uint64_t resume_offset;
+    bool after_end;
     ParsedLines lines;
     char* data;  // the block's first byte, within `bytes`
     std::unique_ptr<char[]> bytes;
     std::unique_ptr<std::uint32_t[]> values;
     std::unique_ptr<std::uint32_t[]> starts;
 };
-
-enum class ReadEnd { none, end, error, ctrl_z, long_line };
 
 // What the line reads take over when blocks end: the bytes after the last whole line, then how the
 // file's data ended (or the file itself, after a line longer than a block).
@@ -80,6 +107,8 @@ struct LineReadSource {
     ReadEnd how;
     ByteSource file;
     Progress* progress;
+    bool at_offsets;  // the file goes on from `offset`, read at offsets
+    std::uint64_t offset;
 };
 
 long line_read_source_read(void* context, char* buffer, std::size_t size) {
@@ -93,7 +122,9 @@ long line_read_source_read(void* context, char* buffer, std::size_t size) {
     }
     if (source.how == ReadEnd::error) return -1;
     if (source.how != ReadEnd::long_line) return 0;
-    const long got = source.file.read(source.file.context, buffer, size);
+    const long got = source.at_offsets ? source.file.read_at(source.file.context, buffer, size, source.offset)
+                                       : source.file.read(source.file.context, buffer, size);
+    if (got > 0) source.offset += static_cast<std::uint64_t>(got);
     if (got > 0 && source.progress != nullptr)
         progress_advance(*source.progress, static_cast<std::uint64_t>(got), progress_clock_ns());
     return got;
@@ -110,6 +141,12 @@ struct PipelineWork {
     std::size_t read_size;        // bytes asked per read
     std::size_t block_bytes;      // room of a block: a stream's buffer and a read
     std::uint64_t file_position;  // bytes the file has given (as far as its place within 64 bytes goes)
+    // A regular file with threads to share the reads is read at offsets: each block's own read is
+    // `read_size` bytes from `first_offset` on, so two threads may read at once. `end_block` is the
+    // sequence of the block with which the data ended (NO_END_BLOCK until then).
+    bool at_offsets;
+    std::uint64_t first_offset;
+    std::atomic<std::uint64_t> end_block;
 
     Slot slots[MAX_SLOTS];
     std::uint64_t next_read;                // sequence of the next block to read
@@ -282,10 +319,132 @@ Slot& read_block(PipelineWork& work) {
     return slot;
 }
 
+// A file read at offsets: each block's own read is `read_size` bytes at its own offset, so that
+// threads read at once; the bytes after the last LF of the block before (the header's leftovers
+// for the first block) are then put in front of its own, once that block is whole.
+//
+//   block k-1: [carry][own bytes ... LF | tail]      block k: [tail][own bytes ... LF | tail']
+//
+// Whoever comes second joins block k: its reader, when block k-1 is whole by then; else whoever
+// makes block k-1 whole, so no thread waits for another's read. A block that comes back short,
+// holds no LF, meets a Ctrl-Z or a read error ends the blocks: the line reads take over after its
+// last whole line, from the file at `resume_offset` when it goes on; blocks after it are never
+// handed out. The slot of block k-1 is read into again only once block k is handed out (may_read),
+// so its tail stays.
+
+// Reads block `slot.sequence`'s own bytes and finds where they end.
+void read_own_bytes(PipelineWork& work, Slot& slot) {
+    const std::uint64_t sequence = slot.sequence;
+    const std::uint64_t offset = work.first_offset + sequence * work.read_size;
+    // The own read lands after room for a carry, as far into a 64-byte line as the offset lies.
+    char* const room_end = slot.bytes.get() + TEXT_IN_BUFFER;
+    const auto lead = static_cast<std::size_t>((offset - reinterpret_cast<std::uintptr_t>(room_end)) % READ_ALIGNMENT);
+    char* const own = room_end + lead;
+    const long got = work.file.read_at(work.file.context, own, work.read_size, offset);
+    std::size_t own_count = got > 0 ? static_cast<std::size_t>(got) : 0;
+    ReadEnd end = ReadEnd::none;
+    if (got < 0) {
+        end = ReadEnd::error;
+    } else if (const void* ctrl_z = std::memchr(own, '\x1a', own_count)) {
+        own_count = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - own);
+        end = ReadEnd::ctrl_z;
+    }
+    const std::size_t own_tail = after_last_line_feed(own, own_count);
+    if (end == ReadEnd::none && (own_count < work.read_size || own_tail == 0)) end = ReadEnd::long_line;
+    slot.own = own;
+    slot.own_count = own_count;
+    slot.own_tail = own_tail;
+    slot.end = end;
+    slot.resume_offset = offset + (got > 0 ? static_cast<std::uint64_t>(got) : 0);
+    slot.read_bytes = got > 0 ? static_cast<std::uint64_t>(got) : 0;
+}
+
+// After the read: whether the reader joins the block itself, or leaves that to whoever makes the
+// block before it whole (join_left_blocks), which has not happened yet.
+bool reader_joins(PipelineWork& work, Slot& slot) {
+    const std::uint64_t sequence = slot.sequence;
+    if (sequence == 0 || slot_of(work, sequence - 1).settled.load(std::memory_order_seq_cst) == sequence) return true;
+    std::uint64_t reading = sequence * 4 + JOIN_READING;
+    return !slot.join.compare_exchange_strong(reading, sequence * 4 + JOIN_LEFT, std::memory_order_seq_cst);
+}
+
+// Puts the carry in front of the block's own bytes and makes the block whole; returns false when the
+// data ended in an earlier block, so that this one is never handed out.
+bool join_block(PipelineWork& work, Slot& slot) {
+    const std::uint64_t sequence = slot.sequence;
+    const char* carried = nullptr;
+    std::size_t carry = 0;
+    std::size_t own_count = slot.own_count;
+    ReadEnd end = slot.end;
+    slot.after_end = false;
+    if (sequence == 0) {
+        // The header's leftovers were never scanned for a Ctrl-Z.
+        carried = work.first_bytes;
+        carry = work.first_count;
+        if (const void* ctrl_z = std::memchr(carried, '\x1a', carry)) {
+            carry = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - carried);
+            own_count = 0;
+            end = ReadEnd::ctrl_z;
+        }
+    } else {
+        const Slot& before = slot_of(work, sequence - 1);
+        if (before.after_end || before.end != ReadEnd::none) {
+            slot.after_end = true;
+            slot.end = ReadEnd::none;
+            slot.size = slot.filled = 0;
+            slot.settled.store(sequence + 1, std::memory_order_seq_cst);
+            return false;
+        }
+        carried = before.own + before.own_tail;
+        carry = before.own_count - before.own_tail;
+    }
+    char* const data = const_cast<char*>(slot.own) - carry;
+    if (carry != 0) std::memcpy(data, carried, carry);
+    slot.data = data;
+    slot.filled = carry + own_count;
+    slot.size = own_count != 0 && slot.own_tail != 0 ? carry + slot.own_tail : after_last_line_feed(data, carry);
+    slot.end = end;
+    // Loads past the block's end see defined bytes; the next block's carry lies before them.
+    std::memset(data + slot.filled, 0, BLOCK_PADDING);
+    if (end != ReadEnd::none) work.end_block.store(sequence, std::memory_order_release);
+    slot.settled.store(sequence + 1, std::memory_order_seq_cst);
+    return true;
+}
+
+// After block `sequence` is whole: joins the blocks after it whose readers left them, one after the
+// other, for whichever thread is free to parse them; or tells the next block's reader to join its
+// block itself.
+void join_left_blocks(PipelineWork& work, std::uint64_t sequence) {
+    for (;;) {
+        const std::uint64_t next = sequence + 1;
+        Slot& slot = slot_of(work, next);
+        std::uint64_t reading = next * 4 + JOIN_READING;
+        // Not claimed yet (the slot holds an older block): its reader will find this one whole.
+        if (slot.join.compare_exchange_strong(reading, next * 4 + JOIN_BY_READER, std::memory_order_seq_cst)) return;
+        if (reading != next * 4 + JOIN_LEFT) return;
+        if (join_block(work, slot)) {
+            slot.state.store(slot_joined, std::memory_order_release);
+        } else {
+            slot.lines.count = 0;
+            slot.parsed_to = 0;
+            slot.state.store(slot_parsed, std::memory_order_release);
+        }
+        announce(work);
+        sequence = next;
+    }
+}
+
 bool may_read(PipelineWork& work) {
     if (work.reading_done) return false;
     const std::uint64_t next_apply = work.next_apply.load(std::memory_order_relaxed);
     if (work.may_wait) return work.next_read == next_apply;  // nothing read is left unapplied
+    if (work.at_offsets) {
+        // One slot fewer: a block's slot is read into again only after the block after it, which
+        // takes its tail, is handed out.
+        return work.end_block.load(std::memory_order_acquire) == NO_END_BLOCK &&
+               work.next_read - next_apply < work.slot_count - 1 &&
+               slot_of(work, work.next_read).state.load(std::memory_order_acquire) == slot_free;
+    }
     return work.next_read - next_apply < work.slot_count &&
            slot_of(work, work.next_read).state.load(std::memory_order_acquire) == slot_free;
 }
@@ -310,6 +469,33 @@ bool want_reading_turn(PipelineWork& work) {
 // that has a buffer of its own, else in place. Returns whether it read one; `blocks_done` tells, as
 // seen under the turn, that nothing more will be read and every block read has been handed out.
 bool read_and_parse_next(PipelineWork& work, bool& blocks_done, ParsedLines* own = nullptr) {
+    if (work.at_offsets) {
+        // Only the block's claim is made under the turn; its read is not.
+        Slot* slot = nullptr;
+        if (may_read(work)) {
+            slot = &slot_of(work, work.next_read);
+            slot->sequence = work.next_read++;
+            slot->state.store(slot_parsing, std::memory_order_relaxed);
+            slot->join.store(slot->sequence * 4 + JOIN_READING, std::memory_order_seq_cst);
+        }
+        blocks_done = false;  // seen by the calling thread from `end_block`
+        give_reading_turn(work);
+        if (slot == nullptr) return false;
+        read_own_bytes(work, *slot);
+        if (!reader_joins(work, *slot)) return true;
+        const bool handed_out = join_block(work, *slot);
+        join_left_blocks(work, slot->sequence);
+        if (!handed_out) {
+            slot->lines.count = 0;
+            slot->parsed_to = 0;
+        } else if (own != nullptr) {
+            parse_slot_for_caller(work, *slot, *own);
+        } else {
+            parse_slot(work, *slot, 0);
+        }
+        slot->state.store(slot_parsed, std::memory_order_release);
+        return true;
+    }
     Slot* const slot = may_read(work) ? &read_block(work) : nullptr;
     blocks_done = slot == nullptr && work.next_apply.load(std::memory_order_relaxed) == work.next_read;
     give_reading_turn(work);
@@ -323,6 +509,27 @@ bool read_and_parse_next(PipelineWork& work, bool& blocks_done, ParsedLines* own
     return true;
 }
 
+// From a file read at offsets: parses the oldest block that was joined by a thread other than its
+// reader and that nobody parses yet. Returns whether it found one.
+bool parse_joined_block(PipelineWork& work, ParsedLines* own) {
+    const std::uint64_t next_apply = work.next_apply.load(std::memory_order_acquire);
+    for (std::uint64_t sequence = next_apply; sequence != next_apply + work.slot_count; ++sequence) {
+        Slot& slot = slot_of(work, sequence);
+        int joined = slot_joined;
+        if (slot.state.load(std::memory_order_relaxed) != slot_joined ||
+            !slot.state.compare_exchange_strong(joined, slot_parsing, std::memory_order_acquire))
+            continue;
+        if (own != nullptr) {
+            parse_slot_for_caller(work, slot, *own);
+        } else {
+            parse_slot(work, slot, 0);
+        }
+        slot.state.store(slot_parsed, std::memory_order_release);
+        return true;
+    }
+    return false;
+}
+
 // A helper reads the next block of a file (never of a source whose read may wait for a writer) and
 // parses it, while there is room in the ring; else it waits for the turn or for room.
 void helper_thread(PipelineWork& work, unsigned index) {
@@ -332,8 +539,9 @@ void helper_thread(PipelineWork& work, unsigned index) {
         const std::uint32_t seen = work.signal.load(std::memory_order_acquire);
         if (work.stopping.load(std::memory_order_acquire)) return;
         bool blocks_done;
-        if (!work.may_wait && (take_reading_turn(work) || want_reading_turn(work)) &&
-            read_and_parse_next(work, blocks_done, parse_into)) {
+        if ((work.at_offsets && parse_joined_block(work, parse_into)) ||
+            (!work.may_wait && (take_reading_turn(work) || want_reading_turn(work)) &&
+             read_and_parse_next(work, blocks_done, parse_into))) {
             announce(work);
             continue;
         }
@@ -344,7 +552,9 @@ void helper_thread(PipelineWork& work, unsigned index) {
 // Runs on the calling thread only, so the progress line (which a second log's pipeline on this
 // thread may share) is never touched by a helper that read the block.
 void hand_out_block(PipelineWork& work, Slot& slot) {
+    // Counted once, though a block of short lines is handed out in parts.
     if (work.progress != nullptr && slot.read_bytes > 0) progress_advance(*work.progress, slot.read_bytes, progress_clock_ns());
+    slot.read_bytes = 0;
     std::size_t count = slot.lines.count;
     if (work.long_mode) count = pair_block_halves(slot.data, slot.values.get(), slot.starts.get(), count, work.pending_low);
     work.applying = &slot;
@@ -353,12 +563,21 @@ void hand_out_block(PipelineWork& work, Slot& slot) {
     work.value_pos = 0;
 }
 
-// The rest of the log through the line reads, from the bytes after the last whole line on.
+// The rest of the log through the line reads, from the bytes after the last whole line of the last
+// block handed out on.
 void start_line_reads(PipelineWork& work) {
     work.line_reads = true;
-    if (work.next_read == 0) return;  // no block was read: the stream reads on as it is
-    const Slot& last = slot_of(work, work.next_read - 1);
-    work.line_source = LineReadSource{last.data + last.size, last.filled - last.size, work.read_end, work.file, work.progress};
+    if (work.at_offsets) {
+        // Called once the block that ended the data is handed out; a helper may still hold the turn.
+        const Slot& last = slot_of(work, work.next_apply.load(std::memory_order_relaxed) - 1);
+        work.line_source = LineReadSource{
+            last.data + last.size, last.filled - last.size, last.end, work.file, work.progress, true, last.resume_offset};
+    } else {
+        if (work.next_read == 0) return;  // no block was read: the stream reads on as it is
+        const Slot& last = slot_of(work, work.next_read - 1);
+        work.line_source =
+            LineReadSource{last.data + last.size, last.filled - last.size, work.read_end, work.file, work.progress, false, 0};
+    }
     const bool may_wait = work.may_wait;
     text_in_init(*work.log, ByteSource{line_read_source_read, &work.line_source});
     work.log->source_may_wait = may_wait;
@@ -426,11 +645,19 @@ bool next_values(PipelineWork& work) {
         const std::uint64_t next_apply = work.next_apply.load(std::memory_order_relaxed);
         Slot& next = slot_of(work, next_apply);
         const int state = next.state.load(std::memory_order_acquire);
+        // From a file read at offsets, the blocks end with the block that ended the data (a block
+        // after it, parsed or not, is never handed out); `end_block` is read after the state, so a
+        // block after it that is parsed is seen as such.
+        if (work.at_offsets && next_apply > work.end_block.load(std::memory_order_acquire)) {
+            start_line_reads(work);
+            return hand_out_line_values(work);
+        }
         if (state == slot_parsed) {
             work.next_apply.store(next_apply + 1, std::memory_order_relaxed);
             hand_out_block(work, next);
             return true;
         }
+        if (work.at_offsets && parse_joined_block(work, nullptr)) continue;
         // The next block is being parsed by another thread, or is not read yet: read (and parse) the
         // next block to read, or wait.
         const bool turn = take_reading_turn(work);
@@ -480,7 +707,8 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
     work.parse = pass_kernels(reader).parse_block_lines;
     work.format = reader.scan_format;
     work.long_mode = reader.long_mode;
-    work.read_size = options.read_size != 0 ? options.read_size : BLOCK_READ;
+    // A block's carry (less than a read) fits in the room before a read at an offset.
+    work.read_size = std::min(options.read_size != 0 ? options.read_size : BLOCK_READ, TEXT_IN_BLOCK);
     work.block_bytes = TEXT_IN_BUFFER + work.read_size;
     work.next_read = 0;
     work.next_apply.store(0, std::memory_order_relaxed);
@@ -502,6 +730,9 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
     work.stopping.store(false, std::memory_order_relaxed);
     work.reading.store(false, std::memory_order_relaxed);
     work.turn_wanted.store(false, std::memory_order_relaxed);
+    work.at_offsets = false;
+    work.first_offset = 0;
+    work.end_block.store(NO_END_BLOCK, std::memory_order_relaxed);
 
     if (skip_log_header(reader)) return pipeline.outcome = PassOutcome::log_at_end;
     pipeline.outcome = PassOutcome::complete;
@@ -518,9 +749,14 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
         const unsigned threads =
             work.may_wait ? 1 : std::min(options.threads != 0 ? options.threads : usable_cpu_count(), MAX_THREADS);
         work.slot_count = threads <= 1 ? 1 : MAX_SLOTS / MAX_THREADS * threads;
+        // With one thread the reads come one after the other anyway.
+        work.at_offsets = threads > 1 && work.file.read_at != nullptr && work.file.position != nullptr &&
+                          work.file.position(work.file.context, work.first_offset);
         for (unsigned i = 0; i < work.slot_count; ++i) {
             Slot& slot = work.slots[i];
             slot.state.store(slot_free, std::memory_order_relaxed);
+            slot.settled.store(0, std::memory_order_relaxed);
+            slot.join.store(~std::uint64_t{0}, std::memory_order_relaxed);  // no block's
             slot.size = slot.filled = slot.parsed_to = 0;
             // Loads past a block's end see defined bytes.
             slot.bytes = std::make_unique_for_overwrite<char[]>(READ_ALIGNMENT + work.block_bytes + BLOCK_PADDING);

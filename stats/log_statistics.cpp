@@ -57,7 +57,35 @@ bool replay_fill(ReplaySource& replay) {
     return true;
 }
 
-ByteSource replay_source(ReplaySource& replay) { return ByteSource{replay_read, &replay}; }
+namespace {
+
+// A regular file read at offsets: the front from the copy, the rest from the file, whose offsets
+// are the stream's (the front was read from the file's start).
+long replay_read_at(void* context, char* buffer, std::size_t size, std::uint64_t offset) {
+    auto& replay = *static_cast<ReplaySource*>(context);
+    if (offset < replay.size) {
+        const std::size_t take = std::min(size, replay.size - static_cast<std::size_t>(offset));
+        std::memcpy(buffer, replay.start + offset, take);
+        return static_cast<long>(take);
+    }
+    return replay.file.read_at(replay.file.context, buffer, size, offset);
+}
+
+bool replay_position(void* context, std::uint64_t& offset) {
+    auto& replay = *static_cast<ReplaySource*>(context);
+    if (replay.served < replay.size) {
+        offset = replay.served;
+        return true;
+    }
+    return replay.file.position(replay.file.context, offset);
+}
+
+}  // namespace
+
+ByteSource replay_source(ReplaySource& replay) {
+    if (replay.file.read_at == nullptr || replay.file.position == nullptr) return ByteSource{replay_read, &replay};
+    return ByteSource{replay_read, &replay, replay_read_at, replay_position};
+}
 
 void stats_input_start(StatsInput& input, Progress* progress, bool size_known, PipelineOptions options) {
     text_in_init(input.text, replay_source(input.replay));

@@ -116,12 +116,21 @@ TEST(Pipeline, RecordsAreThoseOfTheLineReadsAtEveryCut) {
                 // Blocks of a few bytes put a cut at every place of the log, in turn.
                 for (const std::size_t read_size :
                      {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{97}, std::size_t{0}}) {
-                    for (const bool may_wait : {false, true}) {
-                        MemorySource source{log, may_wait ? std::size_t{3} + round % 7 : std::string::npos};
+                    // A pipe; a file read in order; a file read at offsets after a short read for the
+                    // header, whose reads at offsets come short now and then (the blocks end there).
+                    for (const int source_kind : {0, 1, 2}) {
+                        const bool may_wait = source_kind == 0;
+                        const bool at_offsets = source_kind == 2;
+                        const std::size_t piece = may_wait || at_offsets ? std::size_t{3} + round % 7 : std::string::npos;
+                        const std::size_t piece_at_offsets = round % 4 == 0 ? std::size_t{5} + round % 11 : std::string::npos;
+                        MemorySource source{log, piece, std::string::npos, 0, at_offsets, piece_at_offsets};
                         const Walked got =
                             walk(source, format, long_mode, true, PipelineOptions{threads, read_size, helper_values}, may_wait);
                         ASSERT_EQ(got, expected) << "round " << round << " threads " << threads << " read size " << read_size
-                                                 << (may_wait ? " pipe" : " file") << " kernels " << static_cast<int>(set);
+                                                 << (may_wait     ? " pipe"
+                                                     : at_offsets ? " file at offsets"
+                                                                  : " file")
+                                                 << " kernels " << static_cast<int>(set);
                     }
                 }
             }
@@ -161,10 +170,16 @@ TEST(Pipeline, EdgesOfTheCut) {
         for (const unsigned threads : {1u, 2u}) {
             for (const std::size_t read_size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{0}}) {
                 for (const std::size_t piece : {std::size_t{1}, std::size_t{4}, std::string::npos}) {
-                    MemorySource source{c.log, piece};
-                    const Walked got = walk(source, ScanFormat::hexadecimal, c.long_mode, true,
-                                            PipelineOptions{threads, read_size}, piece != std::string::npos);
-                    ASSERT_EQ(got, expected) << "threads " << threads << " read size " << read_size << " piece " << piece;
+                    // Pieces: a pipe's reads, or the reads of a file read at offsets (after a short
+                    // read for the header).
+                    for (const bool at_offsets : {false, true}) {
+                        MemorySource source =
+                            at_offsets ? MemorySource{c.log, 3, std::string::npos, 0, true, piece} : MemorySource{c.log, piece};
+                        const Walked got = walk(source, ScanFormat::hexadecimal, c.long_mode, true,
+                                                PipelineOptions{threads, read_size}, piece != std::string::npos && !at_offsets);
+                        ASSERT_EQ(got, expected) << "threads " << threads << " read size " << read_size << " piece " << piece
+                                                 << (at_offsets ? " at offsets" : "");
+                    }
                 }
             }
         }
@@ -181,6 +196,10 @@ TEST(Pipeline, ReadErrorAfterEveryByte) {
             MemorySource source{log, 4, fail_at};
             const Walked got = walk(source, ScanFormat::hexadecimal, false, true, PipelineOptions{2, read_size}, true);
             ASSERT_EQ(got, expected) << "fail at " << fail_at << " read size " << read_size;
+            // A file read at offsets by two threads: the error may come in any block's read.
+            MemorySource file{log, 4, fail_at, 0, true};
+            const Walked from_file = walk(file, ScanFormat::hexadecimal, false, true, PipelineOptions{2, read_size}, false);
+            ASSERT_EQ(from_file, expected) << "file at offsets, fail at " << fail_at << " read size " << read_size;
         }
     }
 }
@@ -203,16 +222,71 @@ TEST(Pipeline, CrLfLinesWithOddLinesAtBlockEdges) {
         const Walked expected = exact(log, ScanFormat::hexadecimal, long_mode);
         for (const KernelSet set : kernel_sets()) {
             const KernelChoice choice(set);
-            for (const bool may_wait : {true, false}) {
+            // A pipe, a file read in order, a file read at offsets.
+            for (const int source_kind : {0, 1, 2}) {
+                const bool may_wait = source_kind == 0;
+                const bool at_offsets = source_kind == 2;
                 for (const HelperValues helper_values : {HelperValues::past_caches, HelperValues::in_place}) {
-                    MemorySource source{log, 65536};
+                    MemorySource source{log, at_offsets ? std::string::npos : 65536, std::string::npos, 0, at_offsets};
                     const Walked got =
                         walk(source, ScanFormat::hexadecimal, long_mode, true, PipelineOptions{2, 0, helper_values}, may_wait);
-                    ASSERT_EQ(got, expected) << (long_mode ? "long mode" : "hexadecimal") << (may_wait ? " pipe" : " file")
+                    ASSERT_EQ(got, expected) << (long_mode ? "long mode" : "hexadecimal")
+                                             << (may_wait     ? " pipe"
+                                                 : at_offsets ? " file at offsets"
+                                                              : " file")
                                              << (helper_values == HelperValues::in_place ? " in place" : " past the caches");
                 }
             }
         }
+    }
+}
+
+// A file read at offsets whose every other read takes a while: a block's read often ends before
+// the read of the block before it, whose reader then joins it. Lines that are not plain and CR LF
+// sit across the cuts.
+TEST(Pipeline, ReadsAtOffsetsThatEndOutOfOrder) {
+    std::string log;
+    char line[32];
+    for (unsigned i = 0; log.size() < 120000; ++i) {
+        std::snprintf(line, sizeof line, i % 9 == 0 ? "0x%04X\r\n%u\r\n" : "0x%04X\n0x%X\n", i / 40 % 5, 3000 + i % 7000);
+        log += line;
+        if (i % 97 == 0) log += "0x00\r01\r\n1.5\n";
+    }
+    for (const bool long_mode : {false, true}) {
+        const Walked expected = exact(log, ScanFormat::hexadecimal, long_mode);
+        for (const KernelSet set : kernel_sets()) {
+            const KernelChoice choice(set);
+            for (const unsigned threads : {2u, 3u}) {
+                MemorySource source{log, 100, std::string::npos, 0, true, std::string::npos, 4096};
+                const Walked got = walk(source, ScanFormat::hexadecimal, long_mode, true, PipelineOptions{threads, 4096}, false);
+                ASSERT_EQ(got, expected) << (long_mode ? "long mode" : "hexadecimal") << " threads " << threads << " kernels "
+                                         << static_cast<int>(set);
+            }
+        }
+    }
+}
+
+// Lines of two bytes fill a block with more values than a parse holds, so a block is handed out in
+// parts: its bytes are still counted once.
+TEST(Pipeline, BlockHandedOutInPartsIsCountedOnce) {
+    std::string log;
+    for (unsigned i = 0; log.size() < 300000; ++i) log += static_cast<char>('0' + i % 7 / 5) + std::string("\n");
+    const Walked expected = exact(log, ScanFormat::decimal, false);
+    for (const bool at_offsets : {false, true}) {
+        Progress progress{};
+        progress_init(progress, false, ByteSink{}, "test", 0, 0);
+        MemorySource source{log, std::string::npos, std::string::npos, 0, at_offsets};
+        auto in = std::make_unique<TextIn>();
+        text_in_init(*in, source.source());
+        in->progress = &progress;
+        in->source_may_wait = false;
+        auto reader = std::make_unique<LogReader>();
+        log_reader_init(*reader, *in, ScanFormat::decimal, false);
+        Walked walked{};
+        CollectingVisitor visitor{walked};
+        walked.outcome = walk_log_records(*reader, visitor, PipelineOptions{2, 0});
+        EXPECT_EQ(walked, expected) << (at_offsets ? "at offsets" : "in order");
+        EXPECT_EQ(progress.done, log.size()) << (at_offsets ? "at offsets" : "in order");
     }
 }
 
@@ -229,38 +303,42 @@ TEST(Pipeline, TwoLogsInTurnShareOneProgressCount) {
         std::snprintf(line, sizeof line, "%u\n%u\n", i / 70 % 3, 2000 + i % 7000);
         logs[1] += line;
     }
-    Progress progress{};
-    progress_init(progress, false, ByteSink{}, "test", 0, 0);
-    std::vector<std::uint32_t> got[2];
-    {
-        // The first log is read in small pieces by the line reads alone, on the calling thread.
-        MemorySource sources[2] = {MemorySource{logs[0], 64}, MemorySource{logs[1]}};
-        const std::unique_ptr<TextIn> in[2] = {std::make_unique<TextIn>(), std::make_unique<TextIn>()};
-        const std::unique_ptr<LogReader> readers[2] = {std::make_unique<LogReader>(), std::make_unique<LogReader>()};
-        Pipeline pipelines[2];
-        bool going[2] = {true, true};
-        for (int i = 0; i < 2; ++i) {
-            text_in_init(*in[i], sources[i].source());
-            in[i]->progress = &progress;
-            in[i]->source_may_wait = false;  // files: helpers read ahead
-            log_reader_init(*readers[i], *in[i], ScanFormat::hexadecimal, false);
-            readers[i]->plain_lines_fast = i == 1;
-            ASSERT_EQ(pipeline_start(pipelines[i], *readers[i], PipelineOptions{2, 4096}), PassOutcome::complete);
-        }
-        while (going[0] || going[1]) {
+    // The second log read in order, then at offsets.
+    for (const bool at_offsets : {false, true}) {
+        Progress progress{};
+        progress_init(progress, false, ByteSink{}, "test", 0, 0);
+        std::vector<std::uint32_t> got[2];
+        {
+            // The first log is read in small pieces by the line reads alone, on the calling thread.
+            MemorySource sources[2] = {MemorySource{logs[0], 64},
+                                       MemorySource{logs[1], std::string::npos, std::string::npos, 0, at_offsets}};
+            const std::unique_ptr<TextIn> in[2] = {std::make_unique<TextIn>(), std::make_unique<TextIn>()};
+            const std::unique_ptr<LogReader> readers[2] = {std::make_unique<LogReader>(), std::make_unique<LogReader>()};
+            Pipeline pipelines[2];
+            bool going[2] = {true, true};
             for (int i = 0; i < 2; ++i) {
-                RecordStretch stretch;
-                if (going[i] && (going[i] = pipeline_next(pipelines[i], stretch)))
-                    got[i].insert(got[i].end(), stretch.values, stretch.values + stretch.count);
+                text_in_init(*in[i], sources[i].source());
+                in[i]->progress = &progress;
+                in[i]->source_may_wait = false;  // files: helpers read ahead
+                log_reader_init(*readers[i], *in[i], ScanFormat::hexadecimal, false);
+                readers[i]->plain_lines_fast = i == 1;
+                ASSERT_EQ(pipeline_start(pipelines[i], *readers[i], PipelineOptions{2, 4096}), PassOutcome::complete);
             }
+            while (going[0] || going[1]) {
+                for (int i = 0; i < 2; ++i) {
+                    RecordStretch stretch;
+                    if (going[i] && (going[i] = pipeline_next(pipelines[i], stretch)))
+                        got[i].insert(got[i].end(), stretch.values, stretch.values + stretch.count);
+                }
+            }
+            for (Pipeline& pipeline : pipelines) pipeline_stop(pipeline);
         }
-        for (Pipeline& pipeline : pipelines) pipeline_stop(pipeline);
-    }
-    EXPECT_EQ(progress.done, logs[0].size() + logs[1].size());
-    for (int i = 0; i < 2; ++i) {
-        Walked expected = exact(logs[i], ScanFormat::hexadecimal, false);
-        expected.values.erase(expected.values.begin());  // the first record's state
-        EXPECT_EQ(got[i], expected.values) << "log " << i;
+        EXPECT_EQ(progress.done, logs[0].size() + logs[1].size()) << (at_offsets ? "the second at offsets" : "");
+        for (int i = 0; i < 2; ++i) {
+            Walked expected = exact(logs[i], ScanFormat::hexadecimal, false);
+            expected.values.erase(expected.values.begin());  // the first record's state
+            EXPECT_EQ(got[i], expected.values) << "log " << i << (at_offsets ? ", the second at offsets" : "");
+        }
     }
 }
 

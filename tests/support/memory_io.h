@@ -1,10 +1,13 @@
 // In-memory byte sources and sinks for the stream tests: whole, in small pieces, or failing.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/text_in.h"
@@ -13,12 +16,19 @@
 namespace cycalc::testing {
 
 // Serves `data` at most `piece` bytes per read (a pipe gives short reads), and fails with a read
-// error once `fail_at` bytes have been served.
+// error once `fail_at` bytes have been served. With `at_offsets`, it also reads at offsets, as a
+// regular file does, at most `piece_at_offsets` bytes per read, under the same rule for where the
+// data fails.
 struct MemorySource {
     std::string data;
     std::size_t piece = std::string::npos;
     std::size_t fail_at = std::string::npos;
     std::size_t served = 0;
+    bool at_offsets = false;
+    std::size_t piece_at_offsets = std::string::npos;
+    // Reads at offsets in even-numbered pieces of this size take a while, so that the reads of
+    // threads reading at once end out of order.
+    std::size_t slow_pieces = 0;
 
     static long read(void* context, char* buffer, std::size_t size) {
         auto& self = *static_cast<MemorySource*>(context);
@@ -31,7 +41,24 @@ struct MemorySource {
         self.served += take;
         return static_cast<long>(take);
     }
-    ByteSource source() { return ByteSource{read, this}; }
+    static long read_at(void* context, char* buffer, std::size_t size, std::uint64_t offset) {
+        auto& self = *static_cast<MemorySource*>(context);
+        if (self.slow_pieces != 0 && offset / self.slow_pieces % 2 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        if (offset >= self.fail_at) return -1;
+        if (offset >= self.data.size()) return 0;
+        std::size_t take = self.data.size() - offset;
+        if (take > size) take = size;
+        if (take > self.piece_at_offsets) take = self.piece_at_offsets;
+        if (take > self.fail_at - offset) take = self.fail_at - offset;
+        std::memcpy(buffer, self.data.data() + offset, take);
+        return static_cast<long>(take);
+    }
+    static bool position(void* context, std::uint64_t& offset) {
+        offset = static_cast<MemorySource*>(context)->served;
+        return true;
+    }
+    ByteSource source() { return at_offsets ? ByteSource{read, this, read_at, position} : ByteSource{read, this}; }
 };
 
 // Collects what is written; fails every write once `fail_at` bytes have been taken.
