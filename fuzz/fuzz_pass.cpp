@@ -23,7 +23,7 @@ struct PassRun {
 };
 
 PassRun run(const std::string& log, std::size_t piece, ScanFormat format, bool long_mode, bool with_detail,
-            PipelineOptions options, bool plain_lines_fast = true, bool at_offsets = false) {
+            PipelineOptions options, bool plain_lines_fast = true, bool at_offsets = false, std::size_t short_every = 0) {
     // Whole, as from a regular file (read in order, or at offsets); in pieces, as from a pipe.
     const bool from_file = piece == std::string::npos || at_offsets;
     // The streams are large: made once, initialised for every run.
@@ -31,10 +31,11 @@ PassRun run(const std::string& log, std::size_t piece, ScanFormat format, bool l
     static const auto reader = std::make_unique<LogReader>();
     static const auto out = std::make_unique<TextOut>();
     static const auto detail = std::make_unique<TextOut>();
-    // At offsets: a short read for the header, so that blocks start early, then `piece` bytes per
-    // read at an offset.
+    // At offsets: a short read for the header, so that blocks start early, then reads of the
+    // pipeline's block size at offsets.
     testing::MemorySource source =
-        at_offsets ? testing::MemorySource{log, 7, std::string::npos, 0, true, piece} : testing::MemorySource{log, piece};
+        at_offsets ? testing::MemorySource{log, 7, std::string::npos, 0, true} : testing::MemorySource{log, piece};
+    source.short_every = short_every;
     text_in_init(*in, source.source());
     in->source_may_wait = !from_file;
     log_reader_init(*reader, *in, format, long_mode);
@@ -134,10 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The fast paths read exactly what the line reads on one thread give.
     const PassRun exact = run(log, std::string::npos, format, long_mode, with_detail, PipelineOptions{1, 0}, false);
     require(whole.summary == exact.summary && whole.detail == exact.detail && whole.outcome == exact.outcome);
-    // A file read at offsets, by threads at once, in small blocks; its reads come short now and then.
-    const std::size_t short_reads = (mode >> 4) >= 8 ? piece + 1 : std::string::npos;
-    const PassRun at_offsets =
-        run(log, short_reads, format, long_mode, with_detail, PipelineOptions{threads, piece, helper_values}, true, true);
+    // A file read at offsets, by threads at once, in small blocks; for half the modes every other
+    // read at an offset comes short.
+    const std::size_t short_every = (mode >> 4) >= 8 ? 2 : 0;
+    const PassRun at_offsets = run(log, std::string::npos, format, long_mode, with_detail,
+                                   PipelineOptions{threads, piece, helper_values}, true, true, short_every);
     require(whole.summary == at_offsets.summary && whole.detail == at_offsets.detail && whole.outcome == at_offsets.outcome);
 
     const std::size_t summaries = count_lines(whole.summary, true);

@@ -40,7 +40,8 @@ long read_handle(void* context, char* buffer, std::size_t size) {
 }
 
 // A read at an offset through an OVERLAPPED on a handle opened for synchronous reads: the call
-// returns when the read is done.
+// returns when the read is done, and it moves the file's position too (the reads at offsets never
+// look at it). The system takes a synchronous handle's reads one at a time.
 long read_handle_at(void* context, char* buffer, std::size_t size, std::uint64_t offset) {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);

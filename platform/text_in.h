@@ -10,9 +10,10 @@ namespace cycalc {
 
 // Where the raw bytes come from: a file descriptor by default, any function in tests.
 // `read` returns the count of bytes stored (0 at the end of the data) or -1 on a read error.
-// A regular file also reads at a given offset, leaving its position alone, so that threads may read
-// different parts of it at once: `position` tells where the reads have got to (false if it cannot),
-// and `read_at` returns as `read` does. Both are null for any other source.
+// A regular file also reads at a given offset, whatever its position, so that threads may read
+// different parts of it at once (on Windows the system takes such reads one at a time): `position`
+// tells where the reads in order have got to (false if it cannot), and `read_at` returns as `read`
+// does. Both are null for any other source.
 struct ByteSource {
     long (*read)(void* context, char* buffer, std::size_t size);
     void* context;

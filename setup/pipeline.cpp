@@ -176,9 +176,10 @@ struct PipelineWork {
     bool ended;
 
     std::atomic<bool> stopping;
-    // The turn to read: whoever holds it owns everything a read changes (next_read, the carry, the
-    // file's position, the end of the data). A thread that found the turn taken and has nothing
-    // else to do sets `turn_wanted`, and the holder announces when it gives the turn back.
+    // The turn to read: whoever holds it owns everything a read in order changes (next_read, the
+    // carry, the file's position, the end of the data); from a file read at offsets, only next_read
+    // (which block is read next). A thread that found the turn taken and has nothing else to do sets
+    // `turn_wanted`, and the holder announces when it gives the turn back.
     std::atomic<bool> reading;
     std::atomic<bool> turn_wanted;
     std::atomic<int> sleepers;
@@ -204,8 +205,8 @@ void announce(PipelineWork& work) {
     }
 }
 
-// Waits until the signal moves on from `seen`: a short spin, yields, then asleep. A turn to read is
-// held for a whole read of a block, and a block's parse takes longer still: both outlast the spin.
+// Waits until the signal moves on from `seen`: a short spin, yields, then asleep. A read of a block
+// in order holds the turn throughout, and a block's parse takes longer still: both outlast the spin.
 // The yields bridge such waits without the cost of a sleep and a wake-up on both threads (a system
 // call each, and under a hypervisor an interrupt between processors), and on a processor that
 // another thread needs (the other thread of this pass on one core, or another program's) they let
@@ -246,6 +247,24 @@ void parse_slot_for_caller(PipelineWork& work, Slot& slot, ParsedLines& own) {
 }
 
 Slot& slot_of(PipelineWork& work, std::uint64_t sequence) { return work.slots[sequence % work.slot_count]; }
+
+// Parses a whole block (into `own` for a helper that has values of its own, else in place) and
+// hands it to the calling thread.
+void parse_and_publish(PipelineWork& work, Slot& slot, ParsedLines* own) {
+    if (own != nullptr) {
+        parse_slot_for_caller(work, slot, *own);
+    } else {
+        parse_slot(work, slot, 0);
+    }
+    slot.state.store(slot_parsed, std::memory_order_release);
+}
+
+// A block after the one that ended the data: parsed as empty, and never handed out.
+void publish_after_end(Slot& slot) {
+    slot.lines.count = 0;
+    slot.parsed_to = 0;
+    slot.state.store(slot_parsed, std::memory_order_release);
+}
 
 // Where the last LF before `end` lies, plus one; 0 when there is none.
 std::size_t after_last_line_feed(const char* bytes, std::size_t end) {
@@ -395,8 +414,8 @@ bool join_block(PipelineWork& work, Slot& slot) {
             slot.settled.store(sequence + 1, std::memory_order_seq_cst);
             return false;
         }
-        carried = before.own + before.own_tail;
-        carry = before.own_count - before.own_tail;
+        carried = before.data + before.size;
+        carry = before.filled - before.size;
     }
     char* const data = const_cast<char*>(slot.own) - carry;
     if (carry != 0) std::memcpy(data, carried, carry);
@@ -419,15 +438,14 @@ void join_left_blocks(PipelineWork& work, std::uint64_t sequence) {
         const std::uint64_t next = sequence + 1;
         Slot& slot = slot_of(work, next);
         std::uint64_t reading = next * 4 + JOIN_READING;
-        // Not claimed yet (the slot holds an older block): its reader will find this one whole.
+        // Still being read: its reader joins it.
         if (slot.join.compare_exchange_strong(reading, next * 4 + JOIN_BY_READER, std::memory_order_seq_cst)) return;
+        // Not claimed yet (the slot holds an older block): its reader will find this one whole.
         if (reading != next * 4 + JOIN_LEFT) return;
         if (join_block(work, slot)) {
             slot.state.store(slot_joined, std::memory_order_release);
         } else {
-            slot.lines.count = 0;
-            slot.parsed_to = 0;
-            slot.state.store(slot_parsed, std::memory_order_release);
+            publish_after_end(slot);
         }
         announce(work);
         sequence = next;
@@ -436,7 +454,8 @@ void join_left_blocks(PipelineWork& work, std::uint64_t sequence) {
 
 bool may_read(PipelineWork& work) {
     if (work.reading_done) return false;
-    const std::uint64_t next_apply = work.next_apply.load(std::memory_order_relaxed);
+    // Acquire: the block before a slot's last block took its carry before that block was handed out.
+    const std::uint64_t next_apply = work.next_apply.load(std::memory_order_acquire);
     if (work.may_wait) return work.next_read == next_apply;  // nothing read is left unapplied
     if (work.at_offsets) {
         // One slot fewer: a block's slot is read into again only after the block after it, which
@@ -466,8 +485,10 @@ bool want_reading_turn(PipelineWork& work) {
 
 // With the turn to read held: reads the next block when there is room, gives the turn back, and
 // parses the block it read (its cache holds the bytes the read copied): into `own` for a helper
-// that has a buffer of its own, else in place. Returns whether it read one; `blocks_done` tells, as
-// seen under the turn, that nothing more will be read and every block read has been handed out.
+// that has a buffer of its own, else in place. From a file read at offsets the turn is given back
+// before the read, and a block read before the one before it is whole is left to be joined by
+// that one's thread (join_left_blocks). Returns whether it read one; `blocks_done` tells, as seen
+// under the turn, that nothing more will be read in order and every block read has been handed out.
 bool read_and_parse_next(PipelineWork& work, bool& blocks_done, ParsedLines* own = nullptr) {
     if (work.at_offsets) {
         // Only the block's claim is made under the turn; its read is not.
@@ -485,53 +506,40 @@ bool read_and_parse_next(PipelineWork& work, bool& blocks_done, ParsedLines* own
         if (!reader_joins(work, *slot)) return true;
         const bool handed_out = join_block(work, *slot);
         join_left_blocks(work, slot->sequence);
-        if (!handed_out) {
-            slot->lines.count = 0;
-            slot->parsed_to = 0;
-        } else if (own != nullptr) {
-            parse_slot_for_caller(work, *slot, *own);
+        if (handed_out) {
+            parse_and_publish(work, *slot, own);
         } else {
-            parse_slot(work, *slot, 0);
+            publish_after_end(*slot);
         }
-        slot->state.store(slot_parsed, std::memory_order_release);
         return true;
     }
     Slot* const slot = may_read(work) ? &read_block(work) : nullptr;
     blocks_done = slot == nullptr && work.next_apply.load(std::memory_order_relaxed) == work.next_read;
     give_reading_turn(work);
     if (slot == nullptr) return false;
-    if (own != nullptr) {
-        parse_slot_for_caller(work, *slot, *own);
-    } else {
-        parse_slot(work, *slot, 0);
-    }
-    slot->state.store(slot_parsed, std::memory_order_release);
+    parse_and_publish(work, *slot, own);
     return true;
 }
 
 // From a file read at offsets: parses the oldest block that was joined by a thread other than its
 // reader and that nobody parses yet. Returns whether it found one.
 bool parse_joined_block(PipelineWork& work, ParsedLines* own) {
-    const std::uint64_t next_apply = work.next_apply.load(std::memory_order_acquire);
+    const std::uint64_t next_apply = work.next_apply.load(std::memory_order_relaxed);
     for (std::uint64_t sequence = next_apply; sequence != next_apply + work.slot_count; ++sequence) {
         Slot& slot = slot_of(work, sequence);
         int joined = slot_joined;
         if (slot.state.load(std::memory_order_relaxed) != slot_joined ||
             !slot.state.compare_exchange_strong(joined, slot_parsing, std::memory_order_acquire))
             continue;
-        if (own != nullptr) {
-            parse_slot_for_caller(work, slot, *own);
-        } else {
-            parse_slot(work, slot, 0);
-        }
-        slot.state.store(slot_parsed, std::memory_order_release);
+        parse_and_publish(work, slot, own);
         return true;
     }
     return false;
 }
 
-// A helper reads the next block of a file (never of a source whose read may wait for a writer) and
-// parses it, while there is room in the ring; else it waits for the turn or for room.
+// A helper parses a block that another thread joined, or reads the next block of a file (never of
+// a source whose read may wait for a writer) and parses it, while there is room in the ring; else
+// it waits for the turn, for room or for a block to parse.
 void helper_thread(PipelineWork& work, unsigned index) {
     ParsedLines own{work.helper_values[index].get(), nullptr, BLOCK_VALUES, 0};
     ParsedLines* const parse_into = own.values != nullptr ? &own : nullptr;
@@ -653,13 +661,14 @@ bool next_values(PipelineWork& work) {
             return hand_out_line_values(work);
         }
         if (state == slot_parsed) {
-            work.next_apply.store(next_apply + 1, std::memory_order_relaxed);
+            work.next_apply.store(next_apply + 1, std::memory_order_release);
             hand_out_block(work, next);
             return true;
         }
-        if (work.at_offsets && parse_joined_block(work, nullptr)) continue;
-        // The next block is being parsed by another thread, or is not read yet: read (and parse) the
+        // The next block is being parsed by another thread, or is not read yet (or, from a file read
+        // at offsets, waits for its join): parse a block another thread joined, read (and parse) the
         // next block to read, or wait.
+        if (work.at_offsets && parse_joined_block(work, nullptr)) continue;
         const bool turn = take_reading_turn(work);
         if (turn) {
             bool blocks_done;

@@ -117,13 +117,14 @@ TEST(Pipeline, RecordsAreThoseOfTheLineReadsAtEveryCut) {
                 for (const std::size_t read_size :
                      {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{97}, std::size_t{0}}) {
                     // A pipe; a file read in order; a file read at offsets after a short read for the
-                    // header, whose reads at offsets come short now and then (the blocks end there).
+                    // header, where in some rounds every third read at an offset comes short (the
+                    // blocks end there, with blocks after it read already).
                     for (const int source_kind : {0, 1, 2}) {
                         const bool may_wait = source_kind == 0;
                         const bool at_offsets = source_kind == 2;
                         const std::size_t piece = may_wait || at_offsets ? std::size_t{3} + round % 7 : std::string::npos;
-                        const std::size_t piece_at_offsets = round % 4 == 0 ? std::size_t{5} + round % 11 : std::string::npos;
-                        MemorySource source{log, piece, std::string::npos, 0, at_offsets, piece_at_offsets};
+                        MemorySource source{log, piece, std::string::npos, 0, at_offsets};
+                        source.short_every = round % 4 == 0 ? 3 : 0;
                         const Walked got =
                             walk(source, format, long_mode, true, PipelineOptions{threads, read_size, helper_values}, may_wait);
                         ASSERT_EQ(got, expected) << "round " << round << " threads " << threads << " read size " << read_size
@@ -152,6 +153,10 @@ TEST(Pipeline, EdgesOfTheCut) {
          "1\n10\n1\n20\n2\x1a"
          "30\n2\n40\n",
          false},
+        {"a Ctrl-Z in the header read's leftovers, lines after it",
+         "1\n10\n2\n20\x1a"
+         "3\n30\n2\n40\n2\n50\n",
+         false},
         {"a Ctrl-Z right after a line end",
          "1\n10\n1\n20\n\x1a"
          "2\n30\n",
@@ -170,15 +175,18 @@ TEST(Pipeline, EdgesOfTheCut) {
         for (const unsigned threads : {1u, 2u}) {
             for (const std::size_t read_size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{0}}) {
                 for (const std::size_t piece : {std::size_t{1}, std::size_t{4}, std::string::npos}) {
-                    // Pieces: a pipe's reads, or the reads of a file read at offsets (after a short
-                    // read for the header).
-                    for (const bool at_offsets : {false, true}) {
-                        MemorySource source =
-                            at_offsets ? MemorySource{c.log, 3, std::string::npos, 0, true, piece} : MemorySource{c.log, piece};
+                    // Pieces: a pipe's reads, or the reads of a file read at offsets, after a read
+                    // for the header of 3 bytes or of 16 (whose leftovers then go with the first
+                    // block).
+                    for (const std::size_t at_offsets_after : {std::size_t{0}, std::size_t{3}, std::size_t{16}}) {
+                        const bool at_offsets = at_offsets_after != 0;
+                        MemorySource source = at_offsets
+                                                  ? MemorySource{c.log, at_offsets_after, std::string::npos, 0, true, piece}
+                                                  : MemorySource{c.log, piece};
                         const Walked got = walk(source, ScanFormat::hexadecimal, c.long_mode, true,
                                                 PipelineOptions{threads, read_size}, piece != std::string::npos && !at_offsets);
                         ASSERT_EQ(got, expected) << "threads " << threads << " read size " << read_size << " piece " << piece
-                                                 << (at_offsets ? " at offsets" : "");
+                                                 << " at offsets after " << at_offsets_after;
                     }
                 }
             }
@@ -196,7 +204,8 @@ TEST(Pipeline, ReadErrorAfterEveryByte) {
             MemorySource source{log, 4, fail_at};
             const Walked got = walk(source, ScanFormat::hexadecimal, false, true, PipelineOptions{2, read_size}, true);
             ASSERT_EQ(got, expected) << "fail at " << fail_at << " read size " << read_size;
-            // A file read at offsets by two threads: the error may come in any block's read.
+            // A file read at offsets by two threads: the error comes in a block's read, or in the
+            // line reads after the blocks end.
             MemorySource file{log, 4, fail_at, 0, true};
             const Walked from_file = walk(file, ScanFormat::hexadecimal, false, true, PipelineOptions{2, read_size}, false);
             ASSERT_EQ(from_file, expected) << "file at offsets, fail at " << fail_at << " read size " << read_size;

@@ -18,7 +18,8 @@ namespace cycalc::testing {
 // Serves `data` at most `piece` bytes per read (a pipe gives short reads), and fails with a read
 // error once `fail_at` bytes have been served. With `at_offsets`, it also reads at offsets, as a
 // regular file does, at most `piece_at_offsets` bytes per read, under the same rule for where the
-// data fails.
+// data fails; with `short_every`, the read of every such count of reads' worth of bytes (by its
+// offset) comes back with half the bytes asked.
 struct MemorySource {
     std::string data;
     std::size_t piece = std::string::npos;
@@ -26,6 +27,7 @@ struct MemorySource {
     std::size_t served = 0;
     bool at_offsets = false;
     std::size_t piece_at_offsets = std::string::npos;
+    std::size_t short_every = 0;
     // Reads at offsets in even-numbered pieces of this size take a while, so that the reads of
     // threads reading at once end out of order.
     std::size_t slow_pieces = 0;
@@ -50,6 +52,8 @@ struct MemorySource {
         std::size_t take = self.data.size() - offset;
         if (take > size) take = size;
         if (take > self.piece_at_offsets) take = self.piece_at_offsets;
+        if (self.short_every != 0 && size > 1 && offset / size % self.short_every == self.short_every - 1 && take > size / 2)
+            take = size / 2;
         if (take > self.fail_at - offset) take = self.fail_at - offset;
         std::memcpy(buffer, self.data.data() + offset, take);
         return static_cast<long>(take);
