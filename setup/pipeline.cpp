@@ -83,15 +83,14 @@ struct Slot {
     std::size_t parsed_to;     // where the parse stopped: `size`, or a line start
     std::uint64_t read_bytes;  // bytes the file gave for this block, counted when handed out
     // From a file read at offsets: the block's sequence, its own read's bytes (those after the carry;
-    // a Ctrl-Z cuts them short), where the bytes after their last LF start, how the read ended,
-    // where the file goes on, and whether the data ended in an earlier block.
+    // a Ctrl-Z cuts them short), where the bytes after their last LF start, how the read ended, and
+    // where the file goes on.
     std::uint64_t sequence;
     const char* own;
     std::size_t own_count;
     std::size_t own_tail;
     ReadEnd end;
     std::uint64_t resume_offset;
-    bool after_end;
     ParsedLines lines;
     char* data;  // the block's first byte, within `bytes`
     std::unique_ptr<char[]> bytes;
@@ -395,7 +394,6 @@ bool join_block(PipelineWork& work, Slot& slot) {
     std::size_t carry = 0;
     std::size_t own_count = slot.own_count;
     ReadEnd end = slot.end;
-    slot.after_end = false;
     if (sequence == 0) {
         // The header's leftovers were never scanned for a Ctrl-Z.
         carried = work.first_bytes;
@@ -406,14 +404,15 @@ bool join_block(PipelineWork& work, Slot& slot) {
             end = ReadEnd::ctrl_z;
         }
     } else {
-        const Slot& before = slot_of(work, sequence - 1);
-        if (before.after_end || before.end != ReadEnd::none) {
-            slot.after_end = true;
+        // The block that ended the data stored `end_block` before it was whole, and this block is
+        // joined only after the one before it is whole.
+        if (work.end_block.load(std::memory_order_acquire) < sequence) {
             slot.end = ReadEnd::none;
             slot.size = slot.filled = 0;
             slot.settled.store(sequence + 1, std::memory_order_seq_cst);
             return false;
         }
+        const Slot& before = slot_of(work, sequence - 1);
         carried = before.data + before.size;
         carry = before.filled - before.size;
     }
