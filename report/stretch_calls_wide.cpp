@@ -1,5 +1,5 @@
-// A stretch's calls with AVX-512: sixteen records' states compared, their buckets found and their
-// sum and extremes kept side by side; then each call's byte in the histogram, one by one.
+// A stretch's calls with AVX-512: sixteen records' states compared and their sum and extremes kept
+// side by side; then each call's bucket and its byte in the histogram, one by one.
 #include "report/stretch_calls.h"
 
 #include <bit>
@@ -13,17 +13,6 @@ CYCALC_WIDE_HEADERS_WARNINGS_OFF
 namespace cycalc {
 
 namespace {
-
-// The buckets of sixteen counts, as histogram_bucket gives them. The highest bit's index is the
-// exponent of the count as a float rounded toward zero (which never rounds up to the next power):
-//   1000 | 512 -> 1000.0f, exponent 127 + 9 -> shift 0 -> bucket 1000
-//   4294967295 -> 4294967040.0f, exponent 127 + 31 -> shift 22 -> 11264 + 1023 = 12287
-CYCALC_WIDE_TARGET __m512i histogram_buckets(__m512i cycles) {
-    const __m512 as_float = _mm512_cvt_roundepu32_ps(_mm512_or_si512(cycles, _mm512_set1_epi32(HISTOGRAM_PIECE_BUCKETS)),
-                                                     _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m512i shift = _mm512_sub_epi32(_mm512_srli_epi32(_mm512_castps_si512(as_float), 23), _mm512_set1_epi32(127 + 9));
-    return _mm512_add_epi32(_mm512_slli_epi32(shift, 9), _mm512_srlv_epi32(cycles, shift));
-}
 
 // The mask of the first `records` records' values (two each) among the eight of a vector.
 constexpr __mmask16 value_mask(std::size_t records) {
@@ -39,7 +28,6 @@ CYCALC_WIDE_TARGET CYCALC_NOINLINE StretchCalls take_stretch_groups(LoadHistogra
     __m512i min = _mm512_set1_epi32(-1);
     __m512i max = _mm512_setzero_si512();
     __m512i sum = _mm512_setzero_si512();
-    alignas(64) std::uint32_t buckets[16];
     std::size_t end = 0;
     for (;;) {
         // Up to sixteen records, none past the limit: masked loads read nothing beyond it.
@@ -59,11 +47,13 @@ CYCALC_WIDE_TARGET CYCALC_NOINLINE StretchCalls take_stretch_groups(LoadHistogra
         sum = _mm512_add_epi64(sum, _mm512_maskz_cvtepu32_epi64(static_cast<__mmask8>(take), _mm512_castsi512_si256(cycles)));
         sum = _mm512_add_epi64(
             sum, _mm512_maskz_cvtepu32_epi64(static_cast<__mmask8>(take >> 8), _mm512_extracti64x4_epi64(cycles, 1)));
-        _mm512_store_si512(buckets, histogram_buckets(cycles));
+        // Each call's bucket from its count, three scalar instructions: buckets found sixteen at a
+        // time in a vector, stored and loaded one by one, cost more, as a load from part of a wide
+        // store may wait until the store is done.
         if (std::uint8_t* const lows = histogram.low.get()) {
-            for (unsigned i = 0; i < taken; ++i) histogram_add_to_low_byte(histogram, lows, buckets[i]);
+            for (unsigned i = 0; i < taken; ++i) histogram_add_to_low_byte(histogram, lows, histogram_bucket(at[2 * i + 1]));
         } else {
-            for (unsigned i = 0; i < taken; ++i) histogram_add_to_bucket(histogram, buckets[i]);
+            for (unsigned i = 0; i < taken; ++i) histogram_add_to_bucket(histogram, histogram_bucket(at[2 * i + 1]));
         }
         // The next group's place follows the branch, which foresees whole groups: it does not wait
         // for this group's loads, compare and mask, as `end += taken` would.
