@@ -24,7 +24,13 @@ struct PendingLowLine {
 //   pending none, halves 0xc8 (0x00C8), 0x1 | NOT_A_LOW_HALF (0x1), 0x5678 -> 0x100c8; 0x5678 pending
 // Where both halves are plain and the low one is 0x and four digits the value is high << 16 | low;
 // otherwise both lines are read again from the block and joined as text.
-std::size_t pair_block_halves(const char* block, std::uint32_t* halves, const std::uint32_t* starts, std::size_t count,
-                              PendingLowLine& pending);
+using PairBlockHalves = std::size_t (*)(const char* block, std::uint32_t* halves, const std::uint32_t* starts, std::size_t count,
+                                        PendingLowLine& pending);
+// Every processor's: eight plain pairs at a time.
+std::size_t pair_block_halves_plain(const char* block, std::uint32_t* halves, const std::uint32_t* starts, std::size_t count,
+                                    PendingLowLine& pending);
+// AVX-512: sixteen plain pairs at a time.
+std::size_t pair_block_halves_wide(const char* block, std::uint32_t* halves, const std::uint32_t* starts, std::size_t count,
+                                   PendingLowLine& pending);
 
 }  // namespace cycalc

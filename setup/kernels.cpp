@@ -8,8 +8,10 @@ namespace cycalc {
 
 namespace {
 
-constexpr Kernels PLAIN_KERNELS{parse_block_lines_plain, apply_run_records_plain, take_stretch_calls_plain, KernelSet::plain};
-constexpr Kernels WIDE_KERNELS{parse_block_lines_wide, apply_run_records_wide, take_stretch_calls_wide, KernelSet::avx512};
+constexpr Kernels PLAIN_KERNELS{parse_block_lines_plain, apply_run_records_plain, take_stretch_calls_plain,
+                                pair_block_halves_plain, KernelSet::plain};
+constexpr Kernels WIDE_KERNELS{parse_block_lines_wide, apply_run_records_wide, take_stretch_calls_wide, pair_block_halves_wide,
+                               KernelSet::avx512};
 
 Kernels kernels_of(KernelSet set) {
     if (set == KernelSet::avx512 && processor_has_wide_lines()) return WIDE_KERNELS;

@@ -7,6 +7,7 @@
 
 #include "log/block_parse.h"
 #include "log/log_reader.h"
+#include "log/long_mode_pairs.h"
 #include "report/run_records.h"
 #include "report/stretch_calls.h"
 
@@ -14,7 +15,8 @@ namespace cycalc {
 
 enum class KernelSet {
     plain,   // every processor's code (with SSE2 where the build has it)
-    avx512,  // the wide chunk conversion, records, detail lines and stretches' calls (AVX-512 with VBMI, VBMI2, DQ)
+    avx512,  // the wide chunk conversion, long mode's pairs, records, detail lines and stretches' calls (AVX-512 with VBMI,
+             // VBMI2, DQ)
 };
 
 // A set's kernels, each compiled for the set's processors in its own files.
@@ -22,6 +24,7 @@ struct Kernels {
     ParseBlockLines parse_block_lines;    // log/block_parse_plain.cpp, log/block_parse_wide.cpp
     ApplyRunRecords apply_run_records;    // report/run_records_plain.cpp, report/run_records_wide.cpp
     TakeStretchCalls take_stretch_calls;  // report/stretch_calls_plain.cpp, report/stretch_calls_wide.cpp
+    PairBlockHalves pair_block_halves;    // log/long_mode_pairs.cpp, log/long_mode_pairs_wide.cpp
     KernelSet set;
 };
 

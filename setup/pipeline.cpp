@@ -137,6 +137,7 @@ struct PipelineWork {
     ByteSource file;
     Progress* progress;
     ParseBlockLines parse;
+    PairBlockHalves pair_halves;
     std::size_t read_size;        // bytes asked per read
     std::size_t block_bytes;      // room of a block: a stream's buffer and a read
     std::uint64_t file_position;  // bytes the file has given (as far as its place within 64 bytes goes)
@@ -563,7 +564,7 @@ void hand_out_block(PipelineWork& work, Slot& slot) {
     if (work.progress != nullptr && slot.read_bytes > 0) progress_advance(*work.progress, slot.read_bytes, progress_clock_ns());
     slot.read_bytes = 0;
     std::size_t count = slot.lines.count;
-    if (work.long_mode) count = pair_block_halves(slot.data, slot.values.get(), slot.starts.get(), count, work.pending_low);
+    if (work.long_mode) count = work.pair_halves(slot.data, slot.values.get(), slot.starts.get(), count, work.pending_low);
     work.applying = &slot;
     work.values = slot.values.get();
     work.value_count = count;
@@ -713,6 +714,7 @@ PassOutcome pipeline_start(Pipeline& pipeline, LogReader& reader, PipelineOption
     work.progress = reader.log->progress;
     work.may_wait = reader.log->source_may_wait;
     work.parse = pass_kernels(reader).parse_block_lines;
+    work.pair_halves = pass_kernels(reader).pair_block_halves;
     work.format = reader.scan_format;
     work.long_mode = reader.long_mode;
     // A block's carry (less than a read) fits in the room before a read at an offset.

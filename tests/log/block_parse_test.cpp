@@ -26,6 +26,12 @@ std::vector<ParseBlockLines> kernel_sets() {
     return sets;
 }
 
+std::vector<PairBlockHalves> pairing_kernels() {
+    std::vector<PairBlockHalves> sets{pair_block_halves_plain};
+    if (processor_has_wide_lines()) sets.push_back(pair_block_halves_wide);
+    return sets;
+}
+
 // Lines of every kind the format allows, plain ones mostly, ending in LF.
 std::string corner_lines(std::mt19937& random, std::size_t count) {
     static const std::string ODD[] = {"\n",
@@ -145,15 +151,16 @@ TEST(BlockParse, StopsWhenFullAndGoesOnFromThere) {
 }
 
 // Long mode: halves parsed block by block and paired, the last half of a block waiting for the
-// next, at every cut between two blocks: the values of the line reads.
+// next, at every cut between two blocks: the values of the line reads. Lines that are not plain
+// come often in some rounds, and rarely in others, where groups of plain pairs are taken at once.
 TEST(BlockParse, LongModePairsAcrossEveryCut) {
     std::mt19937 random(9);
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 10; ++round) {
         std::string text;
         char line[48];
         for (int i = 0; i < 120; ++i) {
             const auto v = static_cast<unsigned>(random());
-            if (random() % 5 == 0) {
+            if (random() % (round < 6 ? 5 : 60) == 0) {
                 text += corner_lines(random, 1);
             } else {
                 std::snprintf(line, sizeof line, random() % 3 ? "0x%04X\n0x%04X\n" : "0x%04X\r\n%X\n", v & 0xffff, v >> 16);
@@ -162,20 +169,23 @@ TEST(BlockParse, LongModePairsAcrossEveryCut) {
         }
         const std::vector<std::uint32_t> expected = exact_long_values(text);
         for (const ParseBlockLines parse : kernel_sets()) {
-            for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-                if (cut != 0 && text[cut - 1] != '\n') continue;
-                PendingLowLine pending{};
-                std::vector<std::uint32_t> values;
-                for (const std::string& part : {text.substr(0, cut), text.substr(cut)}) {
-                    const std::string block = padded(part);
-                    std::vector<std::uint32_t> halves(part.size() + 1);
-                    std::vector<std::uint32_t> starts(part.size() + 1);
-                    ParsedLines out{halves.data(), starts.data(), halves.size(), 0};
-                    ASSERT_EQ(parse(block.data(), 0, part.size(), ScanFormat::hexadecimal, true, out), part.size());
-                    const std::size_t count = pair_block_halves(block.data(), halves.data(), starts.data(), out.count, pending);
-                    values.insert(values.end(), halves.begin(), halves.begin() + static_cast<std::ptrdiff_t>(count));
+            for (const PairBlockHalves pair_block_halves : pairing_kernels()) {
+                for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+                    if (cut != 0 && text[cut - 1] != '\n') continue;
+                    PendingLowLine pending{};
+                    std::vector<std::uint32_t> values;
+                    for (const std::string& part : {text.substr(0, cut), text.substr(cut)}) {
+                        const std::string block = padded(part);
+                        std::vector<std::uint32_t> halves(part.size() + 1);
+                        std::vector<std::uint32_t> starts(part.size() + 1);
+                        ParsedLines out{halves.data(), starts.data(), halves.size(), 0};
+                        ASSERT_EQ(parse(block.data(), 0, part.size(), ScanFormat::hexadecimal, true, out), part.size());
+                        const std::size_t count =
+                            pair_block_halves(block.data(), halves.data(), starts.data(), out.count, pending);
+                        values.insert(values.end(), halves.begin(), halves.begin() + static_cast<std::ptrdiff_t>(count));
+                    }
+                    ASSERT_EQ(values, expected) << "round " << round << " cut " << cut;
                 }
-                ASSERT_EQ(values, expected) << "round " << round << " cut " << cut;
             }
         }
     }
