@@ -18,19 +18,19 @@ namespace cycalc {
 //   then a load of 64, halfway: added one by one -> 2^30 + 256 (the even multiple)
 struct InOrderSum {
     double units;     // the sum as a count of spacings: a whole number below 2^24, or 2^24 (below)
-    double spacing;   // a power of two
-    double per_unit;  // 1 / spacing
+    double spacing;   // a power of two (but below)
+    double per_unit;  // 1 / spacing (but below)
 };
 
-// A sum that is no whole number below 2^24 and no positive float: never added at once, as units
-// of 2^24 (its own value scaled, exactly) fail the test of every addition.
+// 2^24 spacings: where the sum's stretch ends. A sum that is neither a whole number below 2^24 nor
+// a positive finite float (a run's sum never is) is held as 2^24 units of its own value scaled,
+// exactly, with 0 units per load: every group's test then fails, and its loads are added one by one.
 inline constexpr double IN_ORDER_UNITS_END = 16777216.0;
 
 inline InOrderSum in_order_sum(float sum) {
     if (sum >= 0.0f && sum < 16777216.0f && sum == std::floor(sum)) return {sum, 1.0, 1.0};
     if (!(sum > 0.0f) || std::isinf(sum)) {
-        const double spacing = static_cast<double>(sum) / IN_ORDER_UNITS_END;
-        return {IN_ORDER_UNITS_END, spacing, 1.0 / spacing};
+        return {IN_ORDER_UNITS_END, static_cast<double>(sum) / IN_ORDER_UNITS_END, 0.0};
     }
     int exponent = 0;
     std::frexp(sum, &exponent);  // sum in [2^(exponent - 1), 2^exponent)

@@ -47,7 +47,7 @@ CYCALC_WIDE_TARGET CYCALC_NOINLINE StretchCalls take_stretch_groups(LoadHistogra
         sum = _mm512_add_epi64(sum, _mm512_maskz_cvtepu32_epi64(static_cast<__mmask8>(take), _mm512_castsi512_si256(cycles)));
         sum = _mm512_add_epi64(
             sum, _mm512_maskz_cvtepu32_epi64(static_cast<__mmask8>(take >> 8), _mm512_extracti64x4_epi64(cycles, 1)));
-        // Each call's bucket from its count, three scalar instructions: buckets found sixteen at a
+        // Each call's bucket from its count, a few scalar instructions: buckets found sixteen at a
         // time in a vector, stored and loaded one by one, cost more, as a load from part of a wide
         // store may wait until the store is done.
         if (std::uint8_t* const lows = histogram.low.get()) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -111,9 +112,40 @@ TEST(WideRecords, AddLikeOneFloatAfterTheOther) {
         const RunTotals wide = apply_record_groups_wide(7, values.data(), values.size(), start);
         ASSERT_EQ(wide.taken, values.size());
         const RunTotals expected = testing::totals_one_by_one(values.data(), wide.taken, start);
-        ASSERT_EQ(wide.sum, expected.sum) << "round " << round << ", sum " << start_sum;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(wide.sum), std::bit_cast<std::uint32_t>(expected.sum))
+            << "round " << round << ", sum " << start_sum;
         EXPECT_EQ(wide.peak, expected.peak);
         EXPECT_EQ(wide.samples, expected.samples);
+    }
+}
+
+// Sums that no run has (negative, -0, not whole, not finite) are added one float after the other,
+// to the bit: -3 decides a halfway load that the whole spacings would round the other way.
+TEST(WideRecords, AddOddSumsOneFloatAfterTheOther) {
+    if (!processor_has_wide_lines()) GTEST_SKIP() << "no wide code on this processor";
+    // Cycle counts, alternating: loads of 2^40 + 2^17 and 2^40 + 2^18; small and zero loads.
+    const std::uint32_t cycles[][2] = {{2748779397u, 2748779724u}, {1, 0}, {0, 0}, {1, 2500000000u}};
+    const float sums[] = {-3.0f,
+                          -400.0f,
+                          -0.0f,
+                          0.5f,
+                          16777215.5f,
+                          std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()};
+    for (const float start_sum : sums) {
+        for (const auto& pair : cycles) {
+            std::vector<std::uint32_t> values;
+            for (int record = 0; record < 16; ++record) {
+                values.push_back(3);
+                values.push_back(pair[record % 2]);
+            }
+            const RunTotals start{5.0f, start_sum, 0.0f, 0};
+            const RunTotals wide = apply_record_groups_wide(3, values.data(), values.size(), start);
+            const RunTotals expected = testing::totals_one_by_one(values.data(), values.size(), start);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(wide.sum), std::bit_cast<std::uint32_t>(expected.sum))
+                << start_sum << " + " << pair[0] << ", " << pair[1];
+        }
     }
 }
 
