@@ -51,14 +51,16 @@
 #define CYCALC_WIDE 1
 #define CYCALC_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi,avx512vbmi2,popcnt")))
 #include <immintrin.h>
-// GCC's AVX-512 headers start some results (casts, permutes) from a deliberately undefined vector,
-// which its own -Wmaybe-uninitialized flags in optimised builds with the sanitizers, and pass an
-// all-ones mask as a char, which MinGW's build flags with -Wsign-conversion: for the files of wide code.
+// GCC's AVX-512 headers start some results (casts, permutes, extracts) from a deliberately undefined
+// vector, which its own -Wmaybe-uninitialized and -Wuninitialized flag in optimised builds with the
+// sanitizers, and pass an all-ones mask as a char, which MinGW's build flags with -Wsign-conversion:
+// for the files of wide code.
 #if defined(__clang__)
 #define CYCALC_WIDE_HEADERS_WARNINGS_OFF
 #else
-#define CYCALC_WIDE_HEADERS_WARNINGS_OFF \
-    _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"") _Pragma("GCC diagnostic ignored \"-Wsign-conversion\"")
+#define CYCALC_WIDE_HEADERS_WARNINGS_OFF                                                                              \
+    _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"") _Pragma("GCC diagnostic ignored \"-Wuninitialized\"") \
+        _Pragma("GCC diagnostic ignored \"-Wsign-conversion\"")
 #endif
 
 // 0, 1, ..., 63 in the bytes of a wide vector: positions to compress, or to count permute indexes from.
